@@ -1,0 +1,132 @@
+// The daemon's one record of settings and overlay content, with its
+// compiled-in defaults, and the small run-time state shared by the status
+// sources and the composition passes.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+
+#include "text2bitmap.h"
+
+constexpr int kTextItemCount = 5;
+constexpr int kBmpItemCount = 7;
+
+// Text slots.
+enum TextSlot { kTextCameraId = 0, kTextFahrenheit = 1, kTextCelsius = 2, kTextDate = 3, kTextTime = 4 };
+// Bitmap slots.
+enum BmpSlot {
+    kBmpLogo = 0, kBmpBox1 = 1, kBmpBox2 = 2, kBmpBattery = 3, kBmpMoon = 4,
+    kBmpIcon02 = 5, kBmpIcon01 = 6
+};
+
+// Descriptor of the rendered text of the last composition of an item.
+struct TextBitmap {
+    uint16_t width;
+    uint16_t height;
+    uint32_t pitch;
+    uint16_t offset_x;
+    uint16_t offset_y;
+    uint16_t text_width;
+    uint16_t text_height;
+    uint8_t* data;
+    uint8_t valid;
+};
+
+struct TextItem {
+    char text[255];
+    char font_path[128];
+    uint8_t font_size;        // 0 means 32
+    TextBitmap bitmap;
+    int32_t x, y;
+    int32_t w, h;
+    uint8_t color[3];         // red, green, blue
+    uint8_t* glyph_index_mem; // borrowed from the glyph set in use
+    uint8_t* glyph_mem;       // borrowed from the glyph set in use
+    uint8_t res_index;
+    uint8_t font_attr_set;
+    int32_t show;
+};
+
+// The loaded image part of a bitmap item: the BMP headers as read, the palette
+// as YCbCr planes and the pixel rows, top row first.
+struct BmpImage {
+    uint16_t file_type;
+    uint32_t file_size;
+    uint16_t reserved1;
+    uint16_t reserved2;
+    uint32_t data_start;
+    // Information header, 40 bytes as read.
+    uint32_t info_size;
+    int32_t bmp_width;
+    int32_t bmp_height;
+    uint16_t planes;
+    uint16_t bit_count;
+    uint8_t info_rest[24];
+};
+
+struct BmpItem {
+    BmpImage header;
+    char path[256];
+    uint8_t palette_y[256];
+    uint8_t palette_cb[256];
+    uint8_t palette_cr[256];
+    uint8_t palette_alpha[256];
+    uint8_t* data;            // owned; released only at exit
+    int32_t data_size;
+    uint8_t loaded;
+    int32_t x, y;
+    int32_t kind;             // 1: own palette; 3 and 4: one-colour silhouette
+};
+
+struct OverlaySettings {
+    int32_t days_before_month[12];
+    int32_t days_before_month_leap[12];
+    int32_t qz_adc_channel_num;
+    uint8_t running;          // signals are taken synchronously, so a plain byte suffices
+    TextItem text_items[kTextItemCount];
+    uint8_t key_color_index;
+    uint8_t fill_background;
+    char resource_dir[256];
+    int32_t battery_index;
+    int32_t sensor_refresh_pending;
+    int32_t auto_mode;
+    int32_t stream_id;
+    char qirel_prefix_path[256];
+    PixelValues text_pixel_type;
+    int32_t tick_rearm_pending;
+    int32_t flag_linuxosd_same_fastosd; // the tick tests its low byte
+    int32_t camera_id_on_osd;
+    int32_t fastosd_tick_rearm_pending;
+    char ttf_font_path[256];
+    int32_t camera_id_on_osd_raw;
+    BmpItem bmp_items[kBmpItemCount];
+};
+
+// Flags of the device-tree properties read only once per process; each is set
+// when its read is attempted, so a failed read is not retried.
+struct ReadOnceFlags {
+    int32_t camera_id_read;
+    int32_t time_zone_read;
+    int32_t battery_index_read;
+    int32_t boot_mode_read;
+    int32_t camera_id_on_osd_read;
+    uint8_t string_clut_built;
+};
+
+// Clock state of the date refresher, per stream (only stream 1 uses it).
+struct StatusClock {
+    uint8_t boot_secs_loaded;
+    int32_t boot_secs;
+    int32_t last_shown_secs;
+};
+
+constexpr int kStreamCount = 8;
+
+extern OverlaySettings g_settings;
+extern ReadOnceFlags g_read_once;
+extern StatusClock g_status_clock[kStreamCount];
+extern int32_t g_update_stream_id;
+
+// Puts the record and the shared run-time state back to their start values.
+// The daemon never calls it; tests use it to start every case from the defaults.
+void reset_settings_to_defaults();

@@ -1,0 +1,40 @@
+// Everything the daemon asks of the camera goes through these calls: the
+// video driver, the files under /proc, /sys and /etc, the resource tree, the
+// wall clock and the clock-setting command. One backend talks to the real
+// driver on a device; the host simulator keeps a simulated camera under a
+// root folder. The rest of the daemon never knows which one runs.
+//
+// Paths are passed as the daemon knows them ("/dev/iav", "/proc/device-tree/x").
+// Every call sets errno on failure as the system call it stands for does.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <ctime>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+// Prepares the backend; prints its own message and returns -1 when it cannot
+// run (the simulator without STAMPEL_SIM_ROOT).
+int platform_start();
+
+// open(2) of the driver node; returns a descriptor or -1.
+int platform_open_driver(const char* path, int flags);
+
+// ioctl(2) on the driver descriptor with a request code and its record.
+int platform_ioctl(int fd, unsigned long request, void* record);
+
+// mmap(2) of the driver's buffer; returns MAP_FAILED on failure.
+void* platform_mmap(size_t length, int prot, int flags, int fd, off_t offset);
+
+// fopen(3) of a file of the camera (device tree, sysfs, resources, ...).
+FILE* platform_fopen(const char* path, const char* mode);
+
+// stat(2) of a file of the camera.
+int platform_stat(const char* path, struct stat* st);
+
+// Runs the clock-setting shell command (date -s "..."); returns system(3)'s result.
+int platform_run_clock_command(const char* command);
+
+// time(2): the wall clock in seconds since the epoch.
+time_t platform_time();

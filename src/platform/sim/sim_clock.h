@@ -1,0 +1,13 @@
+// Test hooks of the simulator's wall clock. Only tests use them; the daemon
+// moves the clock through platform_run_clock_command like on a device.
+#pragma once
+
+#include <ctime>
+
+// From now on platform_time() returns exactly `t`, until the next call of a
+// hook or of the clock command.
+void sim_clock_fix(time_t t);
+
+// Back to the normal behaviour: the host's time, or the time last set by the
+// clock command plus the monotonic time elapsed since.
+void sim_clock_release();

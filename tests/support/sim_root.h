@@ -1,0 +1,80 @@
+// Helpers for tests: a temporary simulator root and running the real programs
+// against it.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// A fresh folder under the system temp folder, removed with everything in it
+// when the object goes away.
+class TempSimRoot {
+public:
+    TempSimRoot();
+    ~TempSimRoot();
+    TempSimRoot(const TempSimRoot&) = delete;
+    TempSimRoot& operator=(const TempSimRoot&) = delete;
+
+    const std::string& path() const { return path_; }
+    // Absolute host path of a path inside the root ("dev/iav" or "/dev/iav").
+    std::string host_path(const std::string& rel) const;
+    // Writes a file (creating its folders) with exactly these bytes.
+    void write_file(const std::string& rel, const std::string& content) const;
+    // Whole content of a file; empty when it does not exist.
+    std::string read_file(const std::string& rel) const;
+    bool exists(const std::string& rel) const;
+    void remove(const std::string& rel) const;
+    // Points STAMPEL_SIM_ROOT at this root for in-process code.
+    void use_in_process() const;
+
+private:
+    std::string path_;
+};
+
+// A minimal driver description: the default buffer and the given stream lines.
+std::string driver_config(const std::vector<std::string>& extra_lines = {});
+
+// Path of a program built by this project ("stampel", "stampel-snapshot", ...).
+std::string program_path(const std::string& name);
+
+struct ProgramResult {
+    int exit_status = -1;   // exit code, or 128 + signal when killed
+    std::string out;        // standard output
+    std::string err;        // standard error
+};
+
+// A program started in the background with its output sent to files.
+class RunningProgram {
+public:
+    RunningProgram(const std::string& name, const std::vector<std::string>& args,
+                   const std::vector<std::string>& env = {});
+    ~RunningProgram();
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    pid_t pid() const { return pid_; }
+    void send_signal(int sig) const;
+    // Waits up to timeout_ms for the program to end; kills it past that.
+    ProgramResult wait(int timeout_ms = 10000);
+    // Output so far (the program may still run).
+    std::string out_so_far() const;
+
+private:
+    pid_t pid_ = -1;
+    std::string out_path_;
+    std::string err_path_;
+    bool finished_ = false;
+};
+
+// Runs a program to its end (killed after timeout_ms) with extra environment
+// entries "NAME=value". Programs run through STAMPEL_TEST_EMULATOR when set.
+ProgramResult run_program(const std::string& name, const std::vector<std::string>& args,
+                          const std::vector<std::string>& env = {}, int timeout_ms = 10000);
+
+// Polls `condition` every 10 ms until it holds or timeout_ms pass.
+template <typename F>
+bool wait_until(F condition, int timeout_ms);
+
+std::vector<std::string> split_lines(const std::string& text);
+
+#include "support/sim_root_inl.h"
