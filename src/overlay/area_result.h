@@ -1,0 +1,7 @@
+// Results shared by every area composer (bitmaps, boxes, texts).
+#pragma once
+
+// The area was not written because it does not fit in the room left in the
+// stream's data slot; its size has been reported so that the caller can name
+// the total it would have reached.
+constexpr int kAreaOverBudget = -2;
