@@ -42,6 +42,8 @@ struct TextItem {
     uint8_t color[3];         // red, green, blue
     uint8_t* glyph_index_mem; // borrowed from the glyph set in use
     uint8_t* glyph_mem;       // borrowed from the glyph set in use
+    uint32_t glyph_index_size; // byte lengths of the two blocks, so that every
+    uint32_t glyph_mem_size;   // glyph read stays inside them
     uint8_t res_index;
     uint8_t font_attr_set;
     int32_t show;
