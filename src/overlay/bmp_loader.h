@@ -1,0 +1,25 @@
+// Loads the 8-bit palette BMP files of the resource tree into bitmap items.
+#pragma once
+
+#include "control/settings.h"
+
+// Reads `path` into `item`: the headers as read into `item->header`, the
+// palette converted to the YCbCr planes, and the pixel rows into `item->data`,
+// top row first, `bmp_width` bytes apart.
+//
+// Only one layout is accepted: the 14-byte file header, the 40-byte
+// information header, all 256 palette entries and then exactly `bmp_height`
+// rows of `bmp_width` bytes with no padding, the file being as long as its
+// header says. Anything else is refused with a message, as are pictures the
+// overlay cannot hold (sizes of 0 or below, a width above 1024 for more than
+// one row, more pixels than 32 bits count) and files that end early.
+//
+// Returns 0 with `loaded` set, or -1 with `loaded` unchanged, nothing
+// allocated and the file closed. `data` is allocated with new[]; free it with
+// release_bmp_item().
+int load_bmp(const char* path, BmpItem* item);
+
+// Frees the item's pixel rows, clears `data`, `data_size` and `loaded`, and
+// forgets every stream's drawing of the item, so that a later load draws it
+// afresh.
+void release_bmp_item(BmpItem* item);

@@ -1,0 +1,14 @@
+// The one colour table shared by every text area of every stream: a pixel
+// value is the opacity of the text colour.
+#pragma once
+
+#include <cstdint>
+
+// Writes the text table at offset 6144 of the overlay buffer the first time
+// it is called in the process: every entry holds `color` (red, green, blue)
+// converted to YCbCr, entry i has alpha i, and entry `background` (the value
+// the text renderers pre-fill their blocks with) alpha 0. Later calls write
+// nothing, whatever colour they give. Always reports 6144 in `*clut_offset`
+// and returns 0. `stream` and `area` do not change the result.
+int build_string_clut(int stream, int area, const uint8_t color[3], uint8_t background,
+                      uint32_t* clut_offset);
