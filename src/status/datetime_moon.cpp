@@ -1,0 +1,153 @@
+#include "status/datetime_moon.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+#include "control/settings.h"
+#include "platform/platform.h"
+#include "status/device_tree.h"
+
+namespace {
+
+const uint16_t lunar_days_before_month[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+
+// One entry per lunar year, the first beginning on 1921-02-08. Bits 0-12:
+// month sizes, first month in the highest bit used (12 for a year of 13
+// months, else 11), a set bit is 30 days and a clear one 29. Bits 16-19: the
+// month after which the leap month comes (0: none); only used here to tell a
+// 13-month year, whose entry is 4095 or more.
+const uint32_t lunar_year_table[100] = {
+    0x00A4B, 0x5164B, 0x006A5, 0x006D4, 0x415B5, 0x002B6, 0x00957, 0x2092F, 0x00497, 0x60C96,
+    0x00D4A, 0x00EA5, 0x50DA9, 0x005AD, 0x002B6, 0x3126E, 0x0092E, 0x7192D, 0x00C95, 0x00D4A,
+    0x61B4A, 0x00B55, 0x0056A, 0x4155B, 0x0025D, 0x0092D, 0x2192B, 0x00A95, 0x71695, 0x006CA,
+    0x00B55, 0x50AB5, 0x004DA, 0x00A5B, 0x30A57, 0x0052B, 0x8152A, 0x00E95, 0x006AA, 0x615AA,
+    0x00AB5, 0x004B6, 0x414AE, 0x00A57, 0x00526, 0x31D26, 0x00D95, 0x70B55, 0x0056A, 0x0096D,
+    0x5095D, 0x004AD, 0x00A4D, 0x41A4D, 0x00D25, 0x81AA5, 0x00B54, 0x00B6A, 0x612DA, 0x0095B,
+    0x0049B, 0x41497, 0x00A4B, 0xA164B, 0x006A5, 0x006D4, 0x615B4, 0x00AB6, 0x00957, 0x5092F,
+    0x00497, 0x0064B, 0x30D4A, 0x00EA5, 0x80D65, 0x005AC, 0x00AB6, 0x5126D, 0x0092E, 0x00C96,
+    0x41A95, 0x00D4A, 0x00DA5, 0x20B55, 0x0056A, 0x7155B, 0x0025D, 0x0092D, 0x5192B, 0x00A95,
+    0x00B4A, 0x416AA, 0x00AD5, 0x90AB5, 0x004BA, 0x00A5B, 0x60A57, 0x0052B, 0x00A93, 0x40E95,
+};
+
+// Approximation for years outside the table: a mean lunation of 29.5 days,
+// anchored on 1977, rounded by the tenths digit.
+uint8_t moon_phase_by_formula(int year, uint8_t month, uint8_t day) {
+    const bool leap = is_leap_year(static_cast<uint16_t>(year)) != 0;
+    const int32_t* before = leap ? g_settings.days_before_month_leap : g_settings.days_before_month;
+    const int doy = before[month - 1] + day;
+    // Floor division keeps the remainder in 0..3 for years before 1977 too,
+    // so a clock that was never set (1970) still lands in range.
+    const int r = year - 1977;
+    int q = r / 4;
+    int k = r % 4;
+    if (k < 0) {
+        k += 4;
+        q -= 1;
+    }
+    const float x = static_cast<float>(14.0 * q + 10.6 * (k + 1) + doy);
+    const double xd = x;
+    const double a = xd - 29.5 * std::floor(xd / 29.5);  // 0 <= a < 29.5
+    const int whole = static_cast<int>(std::floor(a));
+    const int tenths = static_cast<int>(std::floor(10.0 * a)) % 10;
+    int result = tenths >= 5 ? whole + 1 : whole;
+    if (result == 0) result = 30;
+    return static_cast<uint8_t>(result);
+}
+
+// Walks the lunar months from 1921-02-08 to the date (years 2000 to 2020).
+uint8_t moon_phase_by_table(int year, uint8_t month, uint8_t day) {
+    const int leap_day = (month > 2 && year % 4 == 0) ? 1 : 0;
+    // The 16-bit wrap is part of the count: 365 * year modulo 65536 lands on
+    // the day offset from 1921-02-08 for the years this branch serves.
+    uint32_t n = (lunar_days_before_month[month - 1] + day + 365u * static_cast<uint32_t>(year) +
+                  static_cast<uint32_t>((year - 1921) / 4) + 19693u + static_cast<uint32_t>(leap_day)) %
+                 65536u;
+    for (uint32_t entry : lunar_year_table) {
+        const int top_bit = entry >= 4095 ? 12 : 11;
+        for (int bit = top_bit; bit >= 0; --bit) {
+            const uint32_t len = (entry >> bit) & 1u ? 30u : 29u;
+            if (n <= len) return static_cast<uint8_t>(n);
+            n -= len;
+        }
+    }
+    // Only a day number past the end of 2020 gets here; the table has no
+    // answer for it, the approximation does.
+    return moon_phase_by_formula(year, month, day);
+}
+
+}  // namespace
+
+uint8_t is_leap_year(uint16_t year) {
+    return (year % 400 == 0 || (year % 4 == 0 && year % 100 != 0)) ? 1 : 0;
+}
+
+uint8_t get_moon_phase(uint16_t year, uint8_t month, uint8_t day) {
+    // Years 2000 to 2020 (and the short forms 0 to 20) are in the table.
+    // Every other year goes to the approximation with its full value.
+    const int y0 = year >= 2000 ? year - 2000 : year;
+    if (y0 <= 20) return moon_phase_by_table(2000 + y0, month, day);
+    return moon_phase_by_formula(year, month, day);
+}
+
+int update_datetime_moonphase_info() {
+    time_t t;
+    if (g_update_stream_id == 1) {
+        StatusClock& clock = g_status_clock[1];
+        int32_t r;
+        if (!clock.boot_secs_loaded) {
+            int32_t boot_secs = 0;
+            device_tree_read_int("fastosd_last_secs", &boot_secs);
+            clock.boot_secs = boot_secs;
+            clock.boot_secs_loaded = 1;
+            r = clock.boot_secs;
+        } else {
+            r = clock.last_shown_secs;
+        }
+        // The shown clock may only step by one second: a jump ahead is caught
+        // up one second per call, and a clock set back (a huge unsigned
+        // difference) does not take the shown time back.
+        const time_t now = platform_time();
+        const uint32_t diff = static_cast<uint32_t>(now) - static_cast<uint32_t>(r);
+        int32_t shown;
+        if (diff > 1) {
+            shown = static_cast<int32_t>(static_cast<uint32_t>(r) + 1u);
+        } else {
+            shown = static_cast<int32_t>(now);
+        }
+        clock.last_shown_secs = shown;
+        t = shown;
+    } else {
+        t = platform_time();
+        printf("[%s:%d] g_update_stream_id:%d t:%d\n", "update_datetime_moonphase_info", 1758,
+               static_cast<int>(g_update_stream_id), static_cast<int>(t));
+    }
+
+    // Nothing is shown until the boot loader has published its time zone.
+    if (!g_read_once.time_zone_read) {
+        int32_t zone = 0;
+        if (device_tree_read_int("kx_time_zone", &zone) != 0) return 0;
+        g_read_once.time_zone_read = 1;
+    }
+
+    struct tm tm_utc;
+    if (gmtime_r(&t, &tm_utc) == nullptr) return 0;
+    const int year = tm_utc.tm_year + 1900;
+    const int month = tm_utc.tm_mon + 1;
+
+    const int icon = 30 - get_moon_phase(static_cast<uint16_t>(year), static_cast<uint8_t>(month),
+                                         static_cast<uint8_t>(tm_utc.tm_mday));
+    BmpItem& moon = g_settings.bmp_items[kBmpMoon];
+    // A resource folder too long for the field leaves a cut path, which the
+    // bitmap insertion reports when it cannot open it.
+    const int moon_len =
+        snprintf(moon.path, sizeof moon.path, "%s/moon/moon%02d-8bit.bmp", g_settings.resource_dir, icon);
+    (void)moon_len;
+
+    TextItem& time_text = g_settings.text_items[kTextTime];
+    snprintf(time_text.text, sizeof time_text.text, "%02d:%02d:%02d", tm_utc.tm_hour, tm_utc.tm_min,
+             tm_utc.tm_sec);
+    TextItem& date_text = g_settings.text_items[kTextDate];
+    snprintf(date_text.text, sizeof date_text.text, "%02d/%02d/%04d", month, tm_utc.tm_mday, year);
+    return 0;
+}

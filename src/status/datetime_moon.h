@@ -1,0 +1,20 @@
+// Date, time and moon-phase icon of the overlay.
+#pragma once
+
+#include <cstdint>
+
+// Refreshes the date text (slot 3, "MM/DD/YYYY"), the time text (slot 4,
+// "HH:MM:SS", UTC) and the moon icon path (bitmap slot 4) from the clock.
+// For stream 1 the shown clock starts from the seconds the boot loader's
+// fast on-screen display showed last and moves by at most one second per
+// call, never backwards. Nothing is refreshed until the time-zone property
+// of the device tree can be opened. Always returns 0.
+int update_datetime_moonphase_info();
+
+// Lunar day (moon age) of a Gregorian date, 1 to 30. Dates of 2000 to 2020
+// come from the lunar-year table; every other year from an approximation.
+// month is 1 to 12, day 1 to 31.
+uint8_t get_moon_phase(uint16_t year, uint8_t month, uint8_t day);
+
+// 1 for a Gregorian leap year, else 0.
+uint8_t is_leap_year(uint16_t year);

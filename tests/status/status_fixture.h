@@ -1,0 +1,32 @@
+// Common start of every status-source test: the settings at their defaults,
+// a fresh simulator root in use, and the simulator's clock released after.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "control/settings.h"
+#include "platform/sim/sim_clock.h"
+#include "support/sim_root.h"
+
+class StatusTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_settings_to_defaults();
+        root.use_in_process();
+    }
+    void TearDown() override { sim_clock_release(); }
+
+    TempSimRoot root;
+};
+
+// Runs `body` and returns everything it printed on stdout.
+template <typename F>
+std::string captured_stdout(F body) {
+    testing::internal::CaptureStdout();
+    body();
+    fflush(stdout);
+    return testing::internal::GetCapturedStdout();
+}

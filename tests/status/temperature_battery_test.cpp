@@ -1,0 +1,162 @@
+#include "status/temperature_battery.h"
+
+#include <string>
+
+#include "status_fixture.h"
+
+namespace {
+
+const std::string kAdcDir = "sys/devices/platform/e8000000.apb/e801d000.adc/iio:device0/";
+const std::string kBatteryDir = "/etc/init.d/Qirel_Res/osd_res_8bit_1920_1080/battery/";
+const std::string kGpioHigh("1\0\0\0\0\0\0\0\0", 9);
+
+class TemperatureBatteryTest : public StatusTest {
+protected:
+    void SetUp() override {
+        StatusTest::SetUp();
+        root.write_file("sys/class/gpio/gpio52/value", "0");
+        root.write_file("sys/class/gpio/gpio53/value", "0");
+        root.write_file("proc/device-tree/kx_camera_bat_index", std::string("2\0", 2));
+    }
+    void set_adc(const std::string& content, int channel = 2) {
+        root.write_file(kAdcDir + "in_voltage" + std::to_string(channel) + "_raw", content);
+    }
+};
+
+std::string fahrenheit_text() { return g_settings.text_items[kTextFahrenheit].text; }
+std::string celsius_text() { return g_settings.text_items[kTextCelsius].text; }
+std::string battery_path() { return g_settings.bmp_items[kBmpBattery].path; }
+
+TEST_F(TemperatureBatteryTest, MapsAdcReadingToBothTemperatureTexts) {
+    struct Case { const char* adc; int index; const char* fahrenheit; const char* celsius; };
+    const Case cases[] = {
+        {"0\n", 0, "-22", "-30"},
+        {"249\n", 0, "-22", "-30"},
+        {"250\n", 1, "-21", "-29"},
+        {"259\n", 1, "-21", "-29"},
+        {"1399\n", 52, "30", "-1"},
+        {"1400\n", 53, "31", "0"},       // -0.55 truncates to 0, no sign
+        {"2400\n", 93, "71", "21"},
+        {"4079\n", 162, "140", "60"},
+        {"4080\n", 163, "141", "60"},
+        {"4094\n", 163, "141", "60"},
+        {"4095\n", 174, "152", "66"},
+        {"4096\n", 176, "154", "67"},    // above the table
+        {"65535", 176, "154", "67"},
+        {"", 0, "-22", "-30"},           // no number: counts as 0
+        {"abc\n", 0, "-22", "-30"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.adc);
+        reset_settings_to_defaults();
+        set_adc(c.adc);
+        int index = -1;
+        std::string out = captured_stdout([&] { index = get_temperature_index(); });
+        EXPECT_EQ(index, c.index);
+        EXPECT_EQ(out, "");
+        g_settings.sensor_refresh_pending = 1;
+        out = captured_stdout([] { update_temperature_battery(); });
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(fahrenheit_text(), c.fahrenheit);
+        EXPECT_EQ(celsius_text(), c.celsius);
+        EXPECT_EQ(g_settings.sensor_refresh_pending, 0);
+    }
+}
+
+TEST_F(TemperatureBatteryTest, ReadsTheConfiguredAdcChannel) {
+    set_adc("4095\n", 2);
+    set_adc("2400\n", 5);
+    g_settings.qz_adc_channel_num = 5;
+    uint32_t value = 0;
+    EXPECT_EQ(read_adc_value(&value), 0);
+    EXPECT_EQ(value, 2400u);
+}
+
+TEST_F(TemperatureBatteryTest, UnreadableAdcLeavesResultAndCountsAsZero) {
+    uint32_t value = 1234;
+    std::string out = captured_stdout([&] { EXPECT_EQ(read_adc_value(&value), -1); });
+    const std::string message =
+        "Open /sys/devices/platform/e8000000.apb/e801d000.adc/iio:device0/in_voltage2_raw error \n";
+    EXPECT_EQ(out, message);
+    EXPECT_EQ(value, 1234u);
+
+    set_adc("");
+    out = captured_stdout([&] { EXPECT_EQ(read_adc_value(&value), -1); });
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(value, 1234u);
+
+    root.remove(kAdcDir + "in_voltage2_raw");
+    out = captured_stdout([] { update_temperature_battery(); });
+    EXPECT_EQ(out, message);
+    EXPECT_EQ(fahrenheit_text(), "-22");
+    EXPECT_EQ(celsius_text(), "-30");
+}
+
+TEST_F(TemperatureBatteryTest, PowersBothSensorGpiosWithOneNineByteRecord) {
+    set_adc("2400\n");
+    const std::string out = captured_stdout([] { get_temperature_index(); });
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(root.read_file("sys/class/gpio/gpio52/value"), kGpioHigh);
+    EXPECT_EQ(root.read_file("sys/class/gpio/gpio53/value"), kGpioHigh);
+}
+
+TEST_F(TemperatureBatteryTest, MissingGpioIsReportedAndTheMeasurementGoesOn) {
+    set_adc("2400\n");
+    root.remove("sys/class/gpio/gpio52/value");
+    int index = -1;
+    const std::string out = captured_stdout([&] { index = get_temperature_index(); });
+    EXPECT_EQ(out, "Cannot open /sys/class/gpio/gpio52/value.\n");
+    EXPECT_EQ(index, 93);
+    EXPECT_FALSE(root.exists("sys/class/gpio/gpio52/value"));  // "rb+" never creates it
+    EXPECT_EQ(root.read_file("sys/class/gpio/gpio53/value"), kGpioHigh);
+}
+
+TEST_F(TemperatureBatteryTest, BatteryIconComesFromTheDeviceTreeOnce) {
+    set_adc("2400\n");
+    root.write_file("proc/device-tree/kx_camera_bat_index", std::string("3\0", 2));
+    std::string out = captured_stdout([] { update_temperature_battery(); });
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(battery_path(), kBatteryDir + "ba03-8bit.bmp");
+    EXPECT_EQ(g_settings.battery_index, 3);
+    EXPECT_EQ(g_read_once.battery_index_read, 1);
+
+    // A second refresh uses the stored number; the property is not read again.
+    root.write_file("proc/device-tree/kx_camera_bat_index", "4");
+    snprintf(g_settings.resource_dir, sizeof g_settings.resource_dir, "%s", "/res/osd_res_8bit_1280_720");
+    g_settings.sensor_refresh_pending = 1;
+    out = captured_stdout([] { update_temperature_battery(); });
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(battery_path(), "/res/osd_res_8bit_1280_720/battery/ba03-8bit.bmp");
+}
+
+TEST_F(TemperatureBatteryTest, MissingBatteryPropertyShowsMinusOneOnceOnly) {
+    set_adc("2400\n");
+    root.remove("proc/device-tree/kx_camera_bat_index");
+    root.remove("sys/class/gpio/gpio53/value");
+    std::string out = captured_stdout([] { update_temperature_battery(); });
+    EXPECT_EQ(out,
+              "Cannot open /sys/class/gpio/gpio53/value.\n"
+              "****Open /proc/device-tree/kx_camera_bat_index error\n");
+    EXPECT_EQ(battery_path(), kBatteryDir + "ba-1-8bit.bmp");
+    EXPECT_EQ(g_settings.battery_index, 1);
+    EXPECT_EQ(g_read_once.battery_index_read, 1);
+    EXPECT_EQ(g_settings.sensor_refresh_pending, 0);
+
+    // Not retried: a later refresh takes the number kept in the record.
+    root.write_file("proc/device-tree/kx_camera_bat_index", "3");
+    root.write_file("sys/class/gpio/gpio53/value", "0");
+    g_settings.sensor_refresh_pending = 1;
+    out = captured_stdout([] { update_temperature_battery(); });
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(battery_path(), kBatteryDir + "ba01-8bit.bmp");
+}
+
+TEST_F(TemperatureBatteryTest, BatteryPropertyWithoutANumberKeepsTheRecordedIndex) {
+    set_adc("2400\n");
+    root.write_file("proc/device-tree/kx_camera_bat_index", "");
+    const std::string out = captured_stdout([] { update_temperature_battery(); });
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(battery_path(), kBatteryDir + "ba01-8bit.bmp");
+}
+
+}  // namespace
