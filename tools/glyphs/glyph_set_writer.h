@@ -1,0 +1,40 @@
+// Renders the daemon's pre-rendered glyph sets from a TrueType font: for each
+// of the four stream resolutions a glyph index "<N>_f_i.bin" and a glyph
+// memory "<N>_f_m.bin" (N = 3, 2, 1, 4 for 1920x1080, 1280x720, 848x480,
+// 2496x1872), in the format that overlay/glyph_sets.h reads.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The characters of every set, in index order. The first one, "0", gives
+// the set's cell size.
+extern const char kGlyphSetCharacters[];
+
+// Cell width and height of resolution index 0 to 3: 16x48 for the two large
+// resolutions, 12x24 for the two small ones.
+struct GlyphCell {
+    uint32_t width;
+    uint32_t height;
+};
+GlyphCell glyph_cell(int res_index);
+
+// One set in memory: the index file's bytes and the glyph memory's bytes.
+struct GlyphSetFiles {
+    std::vector<uint8_t> index;
+    std::vector<uint8_t> memory;
+};
+
+// Renders the set of `res_index` from the font at `font_path`. Returns 0, or
+// -1 after a message on standard error.
+int render_glyph_set(const char* font_path, int res_index, GlyphSetFiles* set);
+
+// Renders all four sets and writes them into `out_dir` (created when
+// missing). Returns 0, or -1 after a message on standard error.
+int write_glyph_sets(const char* font_path, const char* out_dir);
+
+// Small file helpers shared with the resource tree tool; both print their
+// own message on standard error and return 0 or -1.
+int make_directories(const std::string& dir);
+int write_file_bytes(const std::string& path, const std::vector<uint8_t>& bytes);
