@@ -1,0 +1,134 @@
+// Starting and stopping the library, the current face and its attributes,
+// and the version record.
+#include <cstdio>
+#include <cstring>
+
+#include "text2bitmap_internal.h"
+
+Text2BitmapState g_text2bitmap;
+
+namespace {
+
+const Text2BitmapVersion kVersion = {1, 0, 0, 0x20130924, "OSD text-to-bitmap Library"};
+
+const PixelValues kDefaultPixels = {0x00, 0xFF, 0x01, 0x00};
+
+// FreeType's error for a file it does not recognise as a font.
+constexpr FT_Error kUnknownFileFormat = 2;
+
+// Copies a font path of a caller's record, reading at most its 128 bytes: a
+// path without a NUL inside the record is cut to 127 characters.
+void copy_font_path(char (&dst)[128], const char (&src)[128]) {
+    size_t len = strnlen(src, sizeof src - 1);
+    memset(dst, 0, sizeof dst);
+    memcpy(dst, src, len);
+}
+
+}  // namespace
+
+int text2bitmap_lib_init(const PixelValues* pixels) {
+    Text2BitmapState& s = g_text2bitmap;
+    if (s.initialised == 1) {
+        printf("text2bitmap_lib_init has been called.\n");
+        return 0;
+    }
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) {
+        printf("An error occurred during library initilization!\n");
+        return -1;
+    }
+    s.library = library;
+    s.pixels = pixels != nullptr ? *pixels : kDefaultPixels;
+    s.initialised = 1;
+    return 0;
+}
+
+int text2bitmap_lib_deinit(void) {
+    Text2BitmapState& s = g_text2bitmap;
+    if (s.initialised != 1) return 0;
+    // A face whose pixel size was refused is open without font_set; it is
+    // closed here as well, so no face outlives the library.
+    if (s.face != nullptr) FT_Done_Face(s.face);
+    s.face = nullptr;
+    s.font_set = 0;
+    FT_Done_FreeType(s.library);
+    s.library = nullptr;
+    s.initialised = 0;
+    return 0;
+}
+
+int text2bitmap_set_font_attribute(const FontAttribute* attr) {
+    Text2BitmapState& s = g_text2bitmap;
+    if (attr == nullptr) {
+        printf("[text2bitmap_set_font_attribute] NULL pointer !\n");
+        return -1;
+    }
+    // The open face (also one left by a refused pixel size) is replaced.
+    if (s.face != nullptr) {
+        if (FT_Done_Face(s.face) != 0) {
+            printf("Error! Destroy old attribute failed.\n");
+            return -1;
+        }
+        s.face = nullptr;
+        s.font_set = 0;
+    }
+
+    char path[128];
+    copy_font_path(path, attr->font_path);
+    // FreeType leaves its out-parameter as it was on failure, so the handle
+    // is taken from a local that starts empty.
+    FT_Face face = nullptr;
+    FT_Error err = FT_New_Face(s.library, path, 0, &face);
+    if (err != 0) {
+        s.face = nullptr;
+        if (err == kUnknownFileFormat) {
+            printf("Error! The font format in %s is unsupported.", path);
+        } else {
+            printf("Error %d! The font file %s could not be opened or read, or it is broken.\n",
+                   err, path);
+        }
+        return -1;
+    }
+    s.face = face;
+
+    snprintf(s.font.font_path, sizeof s.font.font_path, "%s", path);
+    s.font.pixel_size = attr->pixel_size;
+    s.font.outline_strength = attr->outline_strength;
+    s.font.bold_vertical = attr->bold_vertical;
+    s.font.bold_horizontal = attr->bold_horizontal;
+    s.font.italic_percent = attr->italic_percent;
+    s.font.monochrome = attr->monochrome;
+
+    if (FT_Set_Pixel_Sizes(face, attr->pixel_size, 0) != 0) {
+        printf("Error! Set font size to pixel %d*%d failed.\n", static_cast<int>(attr->pixel_size),
+               static_cast<int>(attr->pixel_size));
+        return -1;
+    }
+    s.font_set = 1;
+    return 0;
+}
+
+int text2bitmap_get_font_attribute(FontAttribute* attr) {
+    const Text2BitmapState& s = g_text2bitmap;
+    if (attr == nullptr) {
+        printf("[text2bitmap_get_font_attribute] NULL pointer !\n");
+        return -1;
+    }
+    if (s.font_set == 0) {
+        printf("None font attribute is set.\n");
+        return 0;
+    }
+    copy_font_path(attr->font_path, s.font.font_path);
+    attr->pixel_size = s.font.pixel_size;
+    attr->outline_strength = s.font.outline_strength;
+    attr->bold_vertical = s.font.bold_vertical;
+    attr->bold_horizontal = s.font.bold_horizontal;
+    attr->italic_percent = s.font.italic_percent;
+    attr->monochrome = s.font.monochrome;
+    return 0;
+}
+
+int text2bitmap_get_version(Text2BitmapVersion* version) {
+    if (version != nullptr) *version = kVersion;
+    return 0;
+}
