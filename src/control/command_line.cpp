@@ -1,0 +1,155 @@
+#include "control/command_line.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <getopt.h>
+#include <string>
+#include <vector>
+
+int autorun = 0;
+int32_t stream_list[kMaxStreamPieces];
+int stream_count = 0;
+int32_t stream_enabled[kStreamCount];
+
+namespace {
+
+struct OptionRow {
+    const char* long_name;
+    int short_letter;
+    int has_arg;
+    const char* arg_name;
+    const char* help;
+};
+
+// The order is also the order of the usage lines.
+const OptionRow kOptions[] = {
+    {"autorun", 'r', required_argument, "", "\tauto update string overlay and bmp"},
+    {"ttf_font_path", 'l', required_argument, "", "set ttf font path"},
+    {"qirel_prefix_path", 'p', required_argument, "", "qirel resource prefix path"},
+    {"auto_stream_id", 's', required_argument, "", "auto overlay strem id split by ',' eg -s 0,1"},
+    {"qz_adc_ch_num", 'c', required_argument, "", "qz_adc_data_channel_num default:2"},
+    {"same_fastosd", 'f', required_argument, "", "linux osd same as fastosd"},
+};
+
+const struct option kLongOptions[] = {
+    {"autorun", required_argument, nullptr, 'r'},
+    {"ttf_font_path", required_argument, nullptr, 'l'},
+    {"qirel_prefix_path", required_argument, nullptr, 'p'},
+    {"auto_stream_id", required_argument, nullptr, 's'},
+    {"qz_adc_ch_num", required_argument, nullptr, 'c'},
+    {"same_fastosd", required_argument, nullptr, 'f'},
+    {nullptr, 0, nullptr, 0},
+};
+
+// Reports an argument too long for the fields it is copied into.
+bool refuse_long_argument(const char* option, const char* arg, size_t limit) {
+    if (strlen(arg) <= limit) return false;
+    printf("Argument of %s is too long: at most %zu characters\n", option, limit);
+    return true;
+}
+
+// The stream option: comma-separated stream numbers, empty pieces skipped as
+// strtok does.
+int parse_stream_list(const char* arg) {
+    std::string copy(arg);
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    while (start <= copy.size()) {
+        size_t comma = copy.find(',', start);
+        if (comma == std::string::npos) comma = copy.size();
+        if (comma > start) pieces.push_back(copy.substr(start, comma - start));
+        start = comma + 1;
+    }
+    // stream_list has eight entries; a longer list would be written past it.
+    if (pieces.size() > static_cast<size_t>(kMaxStreamPieces)) {
+        printf("Too many streams in -s %s: at most %d\n", arg, kMaxStreamPieces);
+        return -1;
+    }
+    int count = 0;
+    for (const std::string& piece : pieces) {
+        if (sscanf(piece.c_str(), "%d", &stream_list[count]) == EOF) {
+            printf("Parse multi steam error, shuold be like -s 0,1\n");
+            return -1;
+        }
+        count++;
+    }
+    stream_count = count;
+    printf("auto ovlery for stream_id:");
+    for (int i = 0; i < stream_count; i++) {
+        printf("%d ", stream_list[i]);
+        if (static_cast<uint32_t>(stream_list[i]) > 7) {
+            printf("stream_id wrong %d \n", stream_list[i]);
+            return -1;
+        }
+        stream_enabled[stream_list[i]] = 1;
+    }
+    printf("\n");
+    g_settings.stream_id = stream_list[0];
+    return 0;
+}
+
+}  // namespace
+
+int parse_command_line(int argc, char** argv) {
+    opterr = 0;  // every message comes from here
+    optind = 0;  // full reinitialisation, so the parser can run more than once
+    for (;;) {
+        int letter = getopt_long(argc, argv, "rl:p:s:c:f:", kLongOptions, nullptr);
+        if (letter == -1) return 0;
+        switch (letter) {
+        case 'c':
+            sscanf(optarg, "%d", &g_settings.qz_adc_channel_num);
+            if (static_cast<uint32_t>(g_settings.qz_adc_channel_num) > 3) {
+                printf("Invalid adc channel num, adc channel should be 0~3\n");
+                return -1;
+            }
+            printf("qz_adc_channel_num:%d\n", g_settings.qz_adc_channel_num);
+            break;
+        case 'f':
+            sscanf(optarg, "%d", &g_settings.flag_linuxosd_same_fastosd);
+            printf("flag_linuxosd_same_fastosd:%d\n",
+                   static_cast<uint8_t>(g_settings.flag_linuxosd_same_fastosd));
+            break;
+        case 'l':
+            if (refuse_long_argument("-l", optarg, kMaxFontPathLength)) return -1;
+            memset(g_settings.ttf_font_path, 0, sizeof g_settings.ttf_font_path);
+            snprintf(g_settings.ttf_font_path, sizeof g_settings.ttf_font_path, "%s", optarg);
+            printf("ttf_font_path:%s\n", g_settings.ttf_font_path);
+            break;
+        case 'p':
+            if (refuse_long_argument("-p", optarg, kMaxPrefixLength)) return -1;
+            snprintf(g_settings.qirel_prefix_path, sizeof g_settings.qirel_prefix_path, "%s", optarg);
+            printf("qirel_prefix_path:%s\n", g_settings.qirel_prefix_path);
+            break;
+        case 'r':
+            autorun = 1;
+            break;
+        case 's':
+            if (parse_stream_list(optarg) < 0) return -1;
+            break;
+        default:
+            printf("unknown option found: %c\n", letter);
+            return -1;
+        }
+    }
+}
+
+void print_usage() {
+    printf("stampel usage:\n");
+    for (const OptionRow& row : kOptions) {
+        if (isalpha(row.short_letter)) printf("-%c ", row.short_letter);
+        else printf("   ");
+        printf("--%s", row.long_name);
+        if (row.arg_name[0] != '\0') printf(" [%s]", row.arg_name);
+        printf("\t%s\n", row.help);
+    }
+    printf("\n");
+}
+
+void reset_command_line_state() {
+    autorun = 0;
+    memset(stream_list, 0, sizeof stream_list);
+    stream_count = 0;
+    memset(stream_enabled, 0, sizeof stream_enabled);
+}

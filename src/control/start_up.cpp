@@ -1,0 +1,152 @@
+#include "control/start_up.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "control/bounded_text.h"
+#include "control/command_line.h"
+#include "control/main_loop.h"
+#include "control/settings.h"
+#include "overlay/glyph_sets.h"
+#include "overlay/overlay_buffer.h"
+#include "platform/platform.h"
+#include "status/device_tree.h"
+#include "text2bitmap.h"
+
+int32_t camera_id_on_osd_read = 0;
+
+namespace {
+
+
+// Reads the seconds that the boot loader's display last showed, and sets the
+// system clock one second past them.
+void set_clock_from_boot_loader() {
+    int32_t secs = 0;
+    device_tree_read_int("fastosd_last_secs", &secs);
+    time_t t = static_cast<time_t>(secs) + 1;
+    struct tm broken;
+    gmtime_r(&t, &broken);
+    int year = broken.tm_year + 1900, month = broken.tm_mon + 1;
+    char command[128];
+    snprintf(command, sizeof command, "date -s \"%d-%d-%d %d:%d:%d\"", year, month, broken.tm_mday,
+             broken.tm_hour, broken.tm_min, broken.tm_sec);
+    printf("Init Set Time: %d-%d-%d %d:%d:%d\n", year, month, broken.tm_mday, broken.tm_hour,
+           broken.tm_min, broken.tm_sec);
+    platform_run_clock_command(command);
+}
+
+int disable_overlay_check() {
+    IavCheckSetting setting;
+    memset(&setting, 0, sizeof setting);
+    setting.bytes[8] = 1;  // the little-endian word at byte 8 is 1
+    if (platform_ioctl(iav_fd, kIavCheckDisable, &setting) < 0) {
+        printf("****stampel_cpio disabale iav check error!!!\n");
+        return -1;
+    }
+    printf("****stampel_cpio disabale iav check ok!!!\n");
+    return 0;
+}
+
+int map_overlay_buffer() {
+    BufferQuery query{};
+    query.buffer_id = kOverlayBufferId;
+    if (platform_ioctl(iav_fd, IAV_IOC_QUERY_BUF, &query) < 0) {
+        perror("IAV_IOC_QUERY_BUF");
+        return -1;
+    }
+    overlay_buffer_size = query.length;
+    void* start = platform_mmap(query.length, PROT_WRITE, MAP_SHARED, iav_fd, query.offset);
+    if (start == MAP_FAILED) {
+        perror("overlay: map_overlay failed");
+        return -1;
+    }
+    overlay_buffer = static_cast<uint8_t*>(start);
+    printf("overlay: map_overlay, start = 0x%p, total size = 0x%x\n", start, query.length);
+    // The colour tables take the first 16 KiB; without room after them there
+    // are no stream slots to write into.
+    if (overlay_buffer_size <= kClutRegionSize) {
+        printf("overlay: buffer of %u bytes leaves no room for stream data after the %u bytes of colour tables\n",
+               overlay_buffer_size, kClutRegionSize);
+        return -1;
+    }
+    stream_budget = compute_stream_budget(overlay_buffer_size);
+    return 0;
+}
+
+void build_initial_bitmap_paths() {
+    struct PathRow {
+        int slot;
+        const char* relative;
+    };
+    const PathRow rows[] = {
+        {kBmpLogo, "Qirel_Res/osd_res_8bit/osdlogo-8bit.bmp"},
+        {kBmpBattery, "Qirel_Res/osd_res_8bit/battery/ba00-8bit.bmp"},
+        {kBmpMoon, "Qirel_Res/osd_res_8bit/moon/moon15-8bit.bmp"},
+        {kBmpIcon02, "Qirel_Res/osd_res_8bit/temp_hum/02-8bit.bmp"},
+        {kBmpIcon01, "Qirel_Res/osd_res_8bit/temp_hum/01-8bit.bmp"},
+    };
+    for (const PathRow& row : rows) {
+        BmpItem& item = g_settings.bmp_items[row.slot];
+        format_field(item.path, "%s/%s", g_settings.qirel_prefix_path, row.relative);
+    }
+    for (TextItem& item : g_settings.text_items)
+        format_field(item.font_path, "%s", g_settings.ttf_font_path);
+}
+
+void read_camera_id_on_osd() {
+    int value;
+    if (camera_id_on_osd_read) {
+        value = g_settings.camera_id_on_osd_raw;
+    } else {
+        camera_id_on_osd_read = 1;
+        if (device_tree_read_int("kx_camraid_on_osd", &g_settings.camera_id_on_osd_raw) == 0)
+            value = g_settings.camera_id_on_osd_raw;
+        else
+            value = -1;
+    }
+    g_settings.camera_id_on_osd = value;
+}
+
+}  // namespace
+
+int stampel_main(int argc, char** argv) {
+    // A log or console shows each message when it happens, in order with the
+    // perror lines on standard error.
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (platform_start() < 0) return -1;
+
+    while ((iav_fd = platform_open_driver("/dev/iav", O_RDWR)) < 0) {
+        perror("/dev/iav");
+        usleep(5000);
+    }
+    if (argc < 2) {
+        print_usage();
+        return -1;
+    }
+    if (parse_command_line(argc, argv) < 0) return -1;
+    set_clock_from_boot_loader();
+    if (disable_overlay_check() < 0) return -1;
+    if (map_overlay_buffer() < 0) return -1;
+    if (!autorun) return 0;
+
+    printf("Run in auto upate mode.\n");
+    if (take_signals_synchronously() < 0) return -1;
+
+    OverlayInsert& first = overlay_inserts[g_settings.stream_id];
+    first.id = static_cast<uint32_t>(g_settings.stream_id);
+    first.enable |= 1;
+
+    text2bitmap_lib_init(&g_settings.text_pixel_type);
+    build_initial_bitmap_paths();
+    clear_font_resources();
+    read_camera_id_on_osd();
+    run_until_stopped();
+    shut_down();
+    return 0;
+}

@@ -1,0 +1,160 @@
+// The real daemon binary against temporary simulator roots.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+
+#include "support/request_log.h"
+#include "support/sim_root.h"
+
+namespace {
+
+std::vector<std::string> env_for(const TempSimRoot& root) { return {"STAMPEL_SIM_ROOT=" + root.path()}; }
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(StartUp, RefusesToRunWithoutASimulatorRoot) {
+    unsetenv("STAMPEL_SIM_ROOT");
+    ProgramResult r = run_program("stampel", {"-c", "1"});
+    EXPECT_EQ(r.exit_status, 255);
+    EXPECT_EQ(r.out, "STAMPEL_SIM_ROOT is not set\n");
+}
+
+TEST(StartUp, PrintsUsageWithoutArgumentsOnceTheDriverOpens) {
+    TempSimRoot root;
+    root.write_file("dev/iav", driver_config());
+    ProgramResult r = run_program("stampel", {}, env_for(root));
+    EXPECT_EQ(r.exit_status, 255);
+    EXPECT_EQ(r.out.rfind("stampel usage:\n-r --autorun\t\t", 0), 0u) << r.out;
+}
+
+TEST(StartUp, RetriesTheDriverUntilItAppears) {
+    TempSimRoot root;
+    RunningProgram p("stampel", {}, env_for(root));
+    usleep(100000);
+    root.write_file("dev/iav", driver_config());
+    ProgramResult r = p.wait();
+    EXPECT_EQ(r.exit_status, 255);
+    EXPECT_TRUE(contains(r.err, "/dev/iav: No such file or directory\n")) << r.err;
+    EXPECT_TRUE(contains(r.out, "stampel usage:")) << r.out;
+}
+
+TEST(StartUp, WithoutAutorunSetsClockMapsBufferAndExits) {
+    TempSimRoot root;
+    root.write_file("dev/iav", driver_config());
+    ProgramResult r = run_program("stampel", {"-c", "1"}, env_for(root));
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_TRUE(contains(r.out, "****Open /proc/device-tree/fastosd_last_secs error\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, "Init Set Time: 1970-1-1 0:0:1\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, "****stampel_cpio disabale iav check ok!!!\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, ", total size = 0x204000\n")) << r.out;
+    EXPECT_EQ(root.read_file("var/log/date.log"), "date -s \"1970-1-1 0:0:1\"\n");
+
+    std::vector<LoggedRequest> log = read_request_log(root.path());
+    std::vector<std::string> names;
+    for (const LoggedRequest& q : log) names.push_back(q.request);
+    EXPECT_EQ(names, (std::vector<std::string>{"open", "check_disable", "query_buf", "mmap"}));
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_TRUE(contains(log[1].line, "00000000000000000100000000000000")) << log[1].line;
+    EXPECT_EQ(log[2].number("buffer_id"), 4);
+}
+
+TEST(StartUp, SetsTheClockOneSecondAfterTheBootLoadersTime) {
+    TempSimRoot root;
+    root.write_file("dev/iav", driver_config());
+    root.write_file("proc/device-tree/fastosd_last_secs", "999999999");
+    ProgramResult r = run_program("stampel", {"-c", "1"}, env_for(root));
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_TRUE(contains(r.out, "Init Set Time: 2001-9-9 1:46:40\n")) << r.out;
+    EXPECT_EQ(root.read_file("var/log/date.log"), "date -s \"2001-9-9 1:46:40\"\n");
+}
+
+TEST(StartUp, FailuresExitWith255) {
+    struct Case {
+        std::string driver_line;
+        std::string out_part;
+        std::string err_part;
+    };
+    const Case cases[] = {
+        {"fail check_disable", "****stampel_cpio disabale iav check error!!!\n", ""},
+        {"fail query_buf", "", "IAV_IOC_QUERY_BUF: Input/output error\n"},
+        {"fail mmap", "", "Input/output error\n"},
+        {"buffer_size 16384", "no room for stream data", ""},
+        {"buffer_size 100", "no room for stream data", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.driver_line);
+        TempSimRoot root;
+        root.write_file("dev/iav", driver_config({c.driver_line}));
+        ProgramResult r = run_program("stampel", {"-r", "-s", "1"}, env_for(root));
+        EXPECT_EQ(r.exit_status, 255);
+        EXPECT_TRUE(contains(r.out, c.out_part)) << r.out;
+        EXPECT_TRUE(contains(r.err, c.err_part)) << r.err;
+        EXPECT_FALSE(contains(r.out, "Run in auto upate mode.")) << r.out;
+    }
+}
+
+TEST(StartUp, BadOptionExitsWith255) {
+    TempSimRoot root;
+    root.write_file("dev/iav", driver_config());
+    ProgramResult r = run_program("stampel", {"-c", "9"}, env_for(root));
+    EXPECT_EQ(r.exit_status, 255);
+    EXPECT_EQ(r.out, "Invalid adc channel num, adc channel should be 0~3\n");
+}
+
+// Auto mode until SIGTERM: the first selected stream's overlay is disabled on
+// the way out, resources are released and the exit status is 0.
+TEST(StartUp, AutoModeStopsOnTerminationSignalAndHidesTheStream) {
+    TempSimRoot root;
+    root.write_file("dev/iav", driver_config());
+    RunningProgram p("stampel", {"-r", "-s", "3"}, env_for(root));
+    ASSERT_TRUE(wait_until([&] { return p.out_so_far().find("Run in auto upate mode.") != std::string::npos; }, 5000));
+    usleep(50000);
+    p.send_signal(SIGTERM);
+    ProgramResult r = p.wait();
+    EXPECT_EQ(r.exit_status, 0);
+    const std::string tail =
+        "*******stampel_cpio Caught singnal:15!!\n"
+        "stampel_cpio disable_stream_overlay ok\n"
+        "stampel_cpio_free_resource\n"
+        "stampel_cpio auto mode exit,byebye\n";
+    ASSERT_GE(r.out.size(), tail.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
+    EXPECT_TRUE(contains(r.out, "****Open /proc/device-tree/kx_camraid_on_osd error\n")) << r.out;
+
+    std::vector<LoggedRequest> inserts = requests_named(read_request_log(root.path()), "set_overlay_insert");
+    ASSERT_EQ(inserts.size(), 1u);
+    EXPECT_EQ(inserts[0].number("id"), 3);
+    EXPECT_EQ(inserts[0].number("enable"), 0);
+    EXPECT_EQ(inserts[0].result, 0);
+}
+
+TEST(StartUp, AutoModeWithoutStreamOptionHidesStreamOne) {
+    TempSimRoot root;
+    root.write_file("dev/iav", driver_config());
+    RunningProgram p("stampel", {"-r"}, env_for(root));
+    ASSERT_TRUE(wait_until([&] { return p.out_so_far().find("Run in auto upate mode.") != std::string::npos; }, 5000));
+    p.send_signal(SIGINT);
+    ProgramResult r = p.wait();
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_TRUE(contains(r.out, "*******stampel_cpio Caught singnal:2!!\n")) << r.out;
+    std::vector<LoggedRequest> inserts = requests_named(read_request_log(root.path()), "set_overlay_insert");
+    ASSERT_EQ(inserts.size(), 1u);
+    EXPECT_EQ(inserts[0].number("id"), 1);
+}
+
+TEST(StartUp, FailedDisableStillReleasesAndExitsZero) {
+    TempSimRoot root;
+    root.write_file("dev/iav", driver_config({"fail set_overlay_insert"}));
+    RunningProgram p("stampel", {"-r", "-s", "0"}, env_for(root));
+    ASSERT_TRUE(wait_until([&] { return p.out_so_far().find("Run in auto upate mode.") != std::string::npos; }, 5000));
+    p.send_signal(SIGQUIT);
+    ProgramResult r = p.wait();
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_TRUE(contains(r.err, "IAV_IOC_SET_OVERLAY_INSERT: Input/output error\n")) << r.err;
+    EXPECT_TRUE(contains(r.out, "stampel_cpio disable_stream_overlay failed\n")) << r.out;
+    EXPECT_FALSE(contains(r.out, "disable_stream_overlay ok")) << r.out;
+    EXPECT_TRUE(contains(r.out, "stampel_cpio auto mode exit,byebye\n")) << r.out;
+}
+
+}  // namespace

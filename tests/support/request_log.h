@@ -1,0 +1,21 @@
+// Reading the simulator's request log in tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct LoggedRequest {
+    std::string line;     // the whole JSON object
+    std::string request;  // "open", "query_buf", "set_overlay_insert", ...
+    long result = 0;
+    // A top-level number field ("id", "enable", "t_ms", ...); `fallback` when absent.
+    long number(const std::string& field, long fallback = -1) const;
+    // Field `field` of area `area` of a set_overlay_insert line; `fallback` when absent.
+    long area_number(int area, const std::string& field, long fallback = -1) const;
+};
+
+// Every request logged under `root`, in order.
+std::vector<LoggedRequest> read_request_log(const std::string& root);
+
+// Only the requests named `name`.
+std::vector<LoggedRequest> requests_named(const std::vector<LoggedRequest>& all, const std::string& name);
