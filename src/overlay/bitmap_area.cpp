@@ -21,11 +21,14 @@ constexpr int kSilhouetteEntry = 254;
 constexpr uint32_t kMovedClutOffset = 10 * kClutSize;
 
 // What a stream has drawn into one of its areas: which item, where its pixel
-// block lies and how large it is. `item` is null when nothing is drawn.
+// block lies and how large it is. `item` is null when the area must be drawn
+// (again) before it can be reported; `shown` stays set while the stream's
+// record shows an area drawn here, even after its item was released.
 struct DrawnArea {
     const BmpItem* item;
     uint32_t data_offset;
     uint32_t size;
+    bool shown;
 };
 
 DrawnArea drawn_areas[kStreamCount][kOverlayAreaCount];
@@ -34,7 +37,7 @@ DrawnArea drawn_areas[kStreamCount][kOverlayAreaCount];
 // pixels that a later area of the pass may overwrite.
 void switch_off(int stream, int area) {
     DrawnArea& drawn = drawn_areas[stream][area];
-    if (drawn.item == nullptr) return;
+    if (!drawn.shown) return;
     overlay_inserts[stream].areas[area].enable = 0;
     drawn = DrawnArea{};
 }
@@ -179,7 +182,7 @@ int insert_bmp_ovlerylay_cpio(int stream, int area, uint8_t* destination, BmpIte
     overlay_inserts[stream].id = static_cast<uint32_t>(stream);
     overlay_inserts[stream].enable |= 1;
 
-    drawn = DrawnArea{item, data_offset, area_size};
+    drawn = DrawnArea{item, data_offset, area_size, true};
     *size = area_size;
     return 0;
 }
@@ -193,7 +196,7 @@ void reset_bitmap_areas() {
 void forget_bitmap_item(const BmpItem* item) {
     for (auto& stream : drawn_areas) {
         for (DrawnArea& drawn : stream) {
-            if (drawn.item == item) drawn = DrawnArea{};
+            if (drawn.item == item) drawn.item = nullptr;
         }
     }
 }

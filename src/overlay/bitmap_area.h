@@ -42,5 +42,7 @@ int insert_bmp_ovlerylay_cpio(int stream, int area, uint8_t* destination, BmpIte
 // afresh on its next use (tests; shutdown).
 void reset_bitmap_areas();
 
-// Forgets the drawings of one item (its pixels are about to be freed).
+// Forgets the drawings of one item (its pixels are about to be freed): each
+// stream draws it afresh on its next use, and an area that cannot be drawn
+// then is switched off.
 void forget_bitmap_item(const BmpItem* item);

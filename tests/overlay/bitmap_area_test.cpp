@@ -1,0 +1,370 @@
+#include "overlay/bitmap_area.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "overlay/area_result.h"
+#include "overlay/bmp_fixture.h"
+#include "overlay/bmp_loader.h"
+#include "overlay/overlay_buffer.h"
+#include "support/sim_root.h"
+
+namespace {
+
+constexpr uint32_t kBudget = 16384;
+constexpr uint8_t kUntouched = 0xEE;
+
+bool same_entry(const ClutEntry& a, const ClutEntry& b) {
+    return a.cr == b.cr && a.cb == b.cb && a.y == b.y && a.alpha == b.alpha;
+}
+
+class BitmapArea : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_.use_in_process();
+        reset_settings_to_defaults();
+        reset_bitmap_areas();
+        memset(overlay_inserts, 0, sizeof overlay_inserts);
+        buffer_.assign(kClutRegionSize + kStreamSlotCount * kBudget, kUntouched);
+        overlay_buffer = buffer_.data();
+        overlay_buffer_size = static_cast<uint32_t>(buffer_.size());
+        stream_budget = kBudget;
+    }
+    void TearDown() override {
+        for (BmpItem& item : g_settings.bmp_items) release_bmp_item(&item);
+        reset_bitmap_areas();
+        overlay_buffer = nullptr;
+        overlay_buffer_size = 0;
+        stream_budget = 0;
+    }
+
+    // Writes the picture under the root and points bitmap slot `slot` at it.
+    BmpItem& item_with(int slot, const BmpFixture& bmp, int32_t kind) {
+        std::string rel = "res/item" + std::to_string(slot) + ".bmp";
+        root_.write_file(rel, bmp.bytes());
+        BmpItem& item = g_settings.bmp_items[slot];
+        snprintf(item.path, sizeof item.path, "/%s", rel.c_str());
+        item.kind = kind;
+        return item;
+    }
+    // Start of the same-as-fast-OSD data slot of a stream.
+    uint8_t* slot_of(int stream) { return stream_slot_start(stream + 2); }
+    int insert(int stream, int area, uint8_t* destination, BmpItem& item, uint32_t* size,
+               uint32_t room = kBudget, std::string* out = nullptr) {
+        ::testing::internal::CaptureStdout();
+        int result = insert_bmp_ovlerylay_cpio(stream, area, destination, &item, size, room);
+        std::string printed = ::testing::internal::GetCapturedStdout();
+        if (out) *out = printed;
+        return result;
+    }
+    const ClutEntry* clut(uint32_t offset) const {
+        return reinterpret_cast<const ClutEntry*>(buffer_.data() + offset);
+    }
+    uint32_t offset_of(const uint8_t* p) const { return static_cast<uint32_t>(p - buffer_.data()); }
+
+    TempSimRoot root_;
+    std::vector<uint8_t> buffer_;
+};
+
+BmpFixture picture(int32_t width, int32_t height) {
+    BmpFixture bmp;
+    bmp.width = width;
+    bmp.height = height;
+    for (int i = 0; i < 256; ++i) bmp.set_entry(i, static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i / 2));
+    bmp.fill_pattern();
+    // A few key-colour pixels inside the picture.
+    bmp.rows_top_first[0] = 255;
+    bmp.rows_top_first[static_cast<size_t>(width) * height - 1] = 255;
+    return bmp;
+}
+
+TEST_F(BitmapArea, IconIsPaddedWithSeeThroughKeyColour) {
+    BmpFixture bmp = picture(100, 37);
+    BmpItem& item = item_with(kBmpIcon02, bmp, 1);
+    item.x = 1449;
+    item.y = 1037;
+    uint8_t* dest = slot_of(1) + 64;
+    uint32_t size = 0;
+    std::string out;
+    ASSERT_EQ(insert(1, 5, dest, item, &size, kBudget, &out), 0);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(size, 5120u);
+
+    const OverlayArea& a = overlay_inserts[1].areas[5];
+    EXPECT_EQ(a.enable, 1);
+    EXPECT_EQ(a.width, 128);
+    EXPECT_EQ(a.pitch, 128);
+    EXPECT_EQ(a.height, 40);
+    EXPECT_EQ(a.total_size, 5120u);
+    EXPECT_EQ(a.start_x, 1448);
+    EXPECT_EQ(a.start_y, 1036);
+    EXPECT_EQ(a.clut_offset, 3072u);
+    EXPECT_EQ(a.data_offset, offset_of(dest));
+    EXPECT_EQ(overlay_inserts[1].id, 1u);
+    EXPECT_EQ(overlay_inserts[1].enable & 1, 1);
+
+    for (int r = 0; r < 40; ++r) {
+        for (int c = 0; c < 128; ++c) {
+            uint8_t want = (r < 37 && c < 100) ? bmp.rows_top_first[r * 100 + c] : 255;
+            ASSERT_EQ(dest[r * 128 + c], want) << "row " << r << " column " << c;
+        }
+    }
+    EXPECT_EQ(dest[-1], kUntouched);
+    EXPECT_EQ(dest[5120], kUntouched);
+
+    const ClutEntry* table = clut(3072);
+    for (int i = 0; i < 256; ++i) {
+        SCOPED_TRACE(i);
+        ClutEntry want{item.palette_cr[i], item.palette_cb[i], item.palette_y[i],
+                       static_cast<uint8_t>(i == 255 ? 0 : 255)};
+        EXPECT_TRUE(same_entry(table[i], want));
+    }
+}
+
+TEST_F(BitmapArea, LogoInAreaZeroSitsOnABlackBoxAsWideAsItself) {
+    struct Case {
+        int32_t width;
+        uint8_t fill_background;
+        uint16_t pitch;
+        ClutEntry key_entry;     // entry 255
+        uint8_t beyond_alpha;    // alpha of entry 254
+        bool narrow;             // columns past the picture hold 254
+    };
+    const ClutEntry black{128, 128, 0, 255};
+    const Case cases[] = {
+        {180, 1, 192, black, 0, true},
+        {220, 1, 224, black, 255, false},
+        {200, 1, 224, black, 0, true},
+        {180, 0, 192, ClutEntry{0, 0, 0, 0}, 0, true},  // key colour: the palette's, see-through
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << " fill " << int(c.fill_background));
+        TearDown();
+        SetUp();
+        g_settings.fill_background = c.fill_background;
+        BmpFixture bmp = picture(c.width, 30);
+        BmpItem& item = item_with(kBmpLogo, bmp, 1);
+        uint8_t* dest = slot_of(1);
+        uint32_t size = 0;
+        ASSERT_EQ(insert(1, 0, dest, item, &size), 0);
+        EXPECT_EQ(size, c.pitch * 32u);
+        EXPECT_EQ(overlay_inserts[1].areas[0].clut_offset, 0u);
+        EXPECT_EQ(overlay_inserts[1].areas[0].pitch, c.pitch);
+
+        ClutEntry key = c.fill_background ? c.key_entry
+                                          : ClutEntry{item.palette_cr[255], item.palette_cb[255], item.palette_y[255], 0};
+        EXPECT_TRUE(same_entry(clut(0)[255], key));
+        EXPECT_EQ(clut(0)[254].alpha, c.beyond_alpha);
+        EXPECT_EQ(clut(0)[0].alpha, 255);
+
+        for (int r = 0; r < 32; ++r) {
+            for (int col = 0; col < c.pitch; ++col) {
+                uint8_t want = (r < 30 && col < c.width) ? bmp.rows_top_first[r * c.width + col]
+                               : (col >= c.width && c.narrow) ? 254 : 255;
+                ASSERT_EQ(dest[r * c.pitch + col], want) << "row " << r << " column " << col;
+            }
+        }
+    }
+}
+
+TEST_F(BitmapArea, SilhouetteIconTakesTheColourOfEntry255) {
+    struct Case {
+        int area;
+        uint32_t clut_offset;
+        ClutEntry colour;  // entry 254, in which every non-key pixel shows
+        uint8_t key_alpha;
+    };
+    const Case cases[] = {
+        {6, 4096, ClutEntry{127, 128, 235, 255}, 0},  // white, on a see-through background
+        {0, 0, ClutEntry{128, 128, 0, 255}, 255},     // area 0 with the black key box
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.area);
+        TearDown();
+        SetUp();
+        BmpFixture bmp = picture(8, 5);
+        bmp.set_entry(255, 255, 255, 255);
+        BmpItem& item = item_with(kBmpIcon01, bmp, 4);
+        uint8_t* dest = slot_of(0);
+        uint32_t size = 0;
+        ASSERT_EQ(insert(0, c.area, dest, item, &size), 0);
+        EXPECT_TRUE(same_entry(clut(c.clut_offset)[254], c.colour));
+        EXPECT_EQ(clut(c.clut_offset)[255].alpha, c.key_alpha);
+        for (int r = 0; r < 5; ++r) {
+            for (int col = 0; col < 8; ++col) {
+                uint8_t want = bmp.rows_top_first[r * 8 + col] == 255 ? 255 : 254;
+                ASSERT_EQ(dest[r * 32 + col], want) << "row " << r << " column " << col;
+            }
+        }
+    }
+}
+
+TEST_F(BitmapArea, LaterPassesOnlyReportTheSize) {
+    BmpItem& item = item_with(kBmpBattery, picture(100, 37), 1);
+    uint8_t* dest = slot_of(1);
+    uint32_t size = 0;
+    ASSERT_EQ(insert(1, 3, dest, item, &size), 0);
+    // The item is loaded once per process: a second pass must not need the file.
+    root_.remove("res/item3.bmp");
+    std::vector<uint8_t> before = buffer_;
+    OverlayInsert record = overlay_inserts[1];
+
+    size = 0;
+    std::string out;
+    EXPECT_EQ(insert(1, 3, dest, item, &size, kBudget, &out), 0);
+    EXPECT_EQ(size, 5120u);
+    EXPECT_EQ(out, "");
+    EXPECT_TRUE(buffer_ == before);
+    EXPECT_EQ(memcmp(&record, &overlay_inserts[1], sizeof record), 0);
+}
+
+TEST_F(BitmapArea, EverySelectedStreamGetsItsOwnCopy) {
+    BmpFixture bmp = picture(100, 37);
+    BmpItem& item = item_with(kBmpMoon, bmp, 1);
+    uint32_t size = 0;
+    ASSERT_EQ(insert(1, 4, slot_of(1), item, &size), 0);
+    root_.remove("res/item4.bmp");  // the second stream draws from the loaded picture
+    ASSERT_EQ(insert(2, 4, slot_of(2), item, &size), 0);
+    EXPECT_EQ(size, 5120u);
+
+    for (int stream : {1, 2}) {
+        SCOPED_TRACE(stream);
+        const OverlayArea& a = overlay_inserts[stream].areas[4];
+        EXPECT_EQ(a.enable, 1);
+        EXPECT_EQ(a.total_size, 5120u);
+        EXPECT_EQ(a.data_offset, offset_of(slot_of(stream)));
+        EXPECT_EQ(overlay_inserts[stream].id, static_cast<uint32_t>(stream));
+        EXPECT_EQ(overlay_inserts[stream].enable & 1, 1);
+        EXPECT_EQ(memcmp(slot_of(stream), slot_of(1), 5120), 0);
+        EXPECT_EQ(slot_of(stream)[0], 255);
+        EXPECT_EQ(slot_of(stream)[1], BmpFixture::pattern(0, 1));
+    }
+    EXPECT_EQ(slot_of(2)[5120], kUntouched);
+
+    // Then neither stream is drawn again.
+    std::vector<uint8_t> before = buffer_;
+    for (int stream : {1, 2}) {
+        size = 0;
+        EXPECT_EQ(insert(stream, 4, slot_of(stream), item, &size), 0);
+        EXPECT_EQ(size, 5120u);
+    }
+    EXPECT_TRUE(buffer_ == before);
+}
+
+TEST_F(BitmapArea, MovedPositionIsDrawnAgainThere) {
+    BmpItem& item = item_with(kBmpMoon, picture(100, 37), 1);
+    uint32_t size = 0;
+    ASSERT_EQ(insert(1, 4, slot_of(1), item, &size), 0);
+    // An area before this one failed on the next pass: the slot shifted.
+    uint8_t* moved = slot_of(1) + 2048;
+    ASSERT_EQ(insert(1, 4, moved, item, &size), 0);
+    EXPECT_EQ(overlay_inserts[1].areas[4].data_offset, offset_of(moved));
+    EXPECT_EQ(memcmp(moved, slot_of(1), 2048), 0);  // rows 0 to 15 equal at both places
+    EXPECT_EQ(moved[1], BmpFixture::pattern(0, 1));
+    EXPECT_EQ(moved[5119], 255);
+}
+
+TEST_F(BitmapArea, AreaOverBudgetWritesNothing) {
+    BmpItem& item = item_with(kBmpIcon02, picture(100, 37), 1);
+    std::vector<uint8_t> before = buffer_;
+    uint32_t size = 0;
+    std::string out;
+    EXPECT_EQ(insert(1, 5, slot_of(1), item, &size, 5119, &out), kAreaOverBudget);
+    EXPECT_EQ(size, 5120u);
+    EXPECT_EQ(out, "");
+    EXPECT_TRUE(buffer_ == before);
+    EXPECT_EQ(overlay_inserts[1].areas[5].enable, 0);
+    EXPECT_EQ(overlay_inserts[1].areas[5].total_size, 0u);
+    EXPECT_EQ(overlay_inserts[1].enable, 0);
+
+    // Exactly the room left is enough.
+    EXPECT_EQ(insert(1, 5, slot_of(1), item, &size, 5120), 0);
+    EXPECT_EQ(overlay_inserts[1].areas[5].enable, 1);
+}
+
+TEST_F(BitmapArea, AreaThatStopsFittingOrLoadingIsSwitchedOff) {
+    BmpItem& item = item_with(kBmpIcon02, picture(100, 37), 1);
+    uint32_t size = 0;
+    ASSERT_EQ(insert(1, 5, slot_of(1), item, &size), 0);
+
+    // Drawn before, but this pass has less room than the area takes.
+    std::vector<uint8_t> before = buffer_;
+    size = 0;
+    EXPECT_EQ(insert(1, 5, slot_of(1), item, &size, 4000), kAreaOverBudget);
+    EXPECT_EQ(size, 5120u);
+    EXPECT_EQ(overlay_inserts[1].areas[5].enable, 0);
+    EXPECT_TRUE(buffer_ == before);
+    ASSERT_EQ(insert(1, 5, slot_of(1), item, &size), 0);
+    EXPECT_EQ(overlay_inserts[1].areas[5].enable, 1);
+
+    // Released and its file gone: the reload fails.
+    release_bmp_item(&item);
+    root_.remove("res/item5.bmp");
+    std::string out;
+    EXPECT_EQ(insert(1, 5, slot_of(1), item, &size, kBudget, &out), -1);
+    EXPECT_EQ(out, "Cann't open the file /res/item5.bmp\n"
+                   "----->insert_bmp_ovlerylay_cpio:691 Read /res/item5.bmp error\n");
+    EXPECT_EQ(overlay_inserts[1].areas[5].enable, 0);
+}
+
+TEST_F(BitmapArea, ItemWithoutFileFailsOnEveryPassAndWritesNothing) {
+    BmpItem& item = g_settings.bmp_items[kBmpBox1];
+    std::vector<uint8_t> before = buffer_;
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        uint32_t size = 77;
+        std::string out;
+        EXPECT_EQ(insert(1, 6, slot_of(1), item, &size, kBudget, &out), -1);
+        EXPECT_EQ(out, "Cann't open the file \n----->insert_bmp_ovlerylay_cpio:691 Read  error\n");
+        EXPECT_EQ(size, 77u);
+    }
+    EXPECT_TRUE(buffer_ == before);
+    OverlayArea zero{};
+    EXPECT_EQ(memcmp(&overlay_inserts[1].areas[6], &zero, sizeof zero), 0);
+}
+
+TEST_F(BitmapArea, ColourTableSlots) {
+    struct Case { int area; uint32_t offset; };
+    const Case cases[] = {{0, 0},     {3, 1024},  {4, 2048},  {5, 3072},         {6, 4096},
+                          {7, 5120},  {8, 10240}, {9, 7168},  {10, 8192},        {11, 9216},
+                          {1, kNoClutSlot}, {2, kNoClutSlot}, {12, kNoClutSlot}, {-1, kNoClutSlot}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.area);
+        EXPECT_EQ(bitmap_clut_offset(c.area), c.offset);
+    }
+}
+
+TEST_F(BitmapArea, BatteryIconInArea8LeavesTheTextTableAlone) {
+    BmpItem& item = item_with(kBmpBattery, picture(100, 37), 1);
+    uint32_t size = 0;
+    ASSERT_EQ(insert(0, 8, stream_slot_start(5), item, &size), 0);
+    EXPECT_EQ(overlay_inserts[0].areas[8].clut_offset, 10240u);
+    for (uint32_t i = kTextClutOffset; i < kTextClutOffset + kClutSize; ++i) ASSERT_EQ(buffer_[i], kUntouched);
+}
+
+TEST_F(BitmapArea, RefusesPlacesOutsideTheBuffer) {
+    BmpItem& item = item_with(kBmpBattery, picture(100, 37), 1);
+    struct Case { int stream; int area; uint8_t* dest; const char* out; };
+    const Case cases[] = {
+        {1, 1, slot_of(1), "Bmp /res/item3.bmp cannot be placed in area 1 of stream 1\n"},
+        {8, 3, slot_of(1), "Bmp /res/item3.bmp cannot be placed in area 3 of stream 8\n"},
+        {5, 3, stream_slot_start(7) + kBudget - 100,
+         "Bmp /res/item3.bmp: area 3 of stream 5 would lie outside the overlay buffer\n"},
+        {1, 3, overlay_buffer + 100,
+         "Bmp /res/item3.bmp: area 3 of stream 1 would lie outside the overlay buffer\n"},
+    };
+    std::vector<uint8_t> before = buffer_;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        uint32_t size = 0;
+        std::string out;
+        EXPECT_EQ(insert(c.stream, c.area, c.dest, item, &size, kBudget, &out), -1);
+        EXPECT_EQ(out, c.out);
+    }
+    EXPECT_TRUE(buffer_ == before);
+}
+
+}  // namespace

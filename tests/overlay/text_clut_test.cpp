@@ -1,0 +1,70 @@
+#include "overlay/text_clut.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "control/settings.h"
+#include "overlay/overlay_buffer.h"
+
+namespace {
+
+class TextClut : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reset_settings_to_defaults();
+        buffer_.assign(kClutRegionSize + 8 * 1024, 0xEE);
+        overlay_buffer = buffer_.data();
+        overlay_buffer_size = static_cast<uint32_t>(buffer_.size());
+    }
+    void TearDown() override {
+        overlay_buffer = nullptr;
+        overlay_buffer_size = 0;
+    }
+    std::vector<uint8_t> buffer_;
+};
+
+TEST_F(TextClut, BuiltOnceWithCoverageAsAlpha) {
+    const uint8_t white[3] = {255, 255, 255};
+    uint32_t offset = 0;
+    ASSERT_EQ(build_string_clut(1, 7, white, 30, &offset), 0);
+    EXPECT_EQ(offset, 6144u);
+    EXPECT_EQ(g_read_once.string_clut_built, 1);
+    const ClutEntry* clut = reinterpret_cast<const ClutEntry*>(buffer_.data() + 6144);
+    for (int i = 0; i < 256; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(clut[i].y, 235);
+        EXPECT_EQ(clut[i].cb, 128);
+        EXPECT_EQ(clut[i].cr, 127);
+        EXPECT_EQ(clut[i].alpha, i == 30 ? 0 : i);
+    }
+    for (size_t i = 0; i < buffer_.size(); ++i) {
+        if (i < 6144 || i >= 7168) {
+            ASSERT_EQ(buffer_[i], 0xEE) << i;
+        }
+    }
+
+    // Another colour and background later change nothing.
+    std::vector<uint8_t> before = buffer_;
+    const uint8_t red[3] = {255, 0, 0};
+    offset = 0;
+    ASSERT_EQ(build_string_clut(2, 11, red, 40, &offset), 0);
+    EXPECT_EQ(offset, 6144u);
+    EXPECT_TRUE(buffer_ == before);
+}
+
+TEST_F(TextClut, UsesTheFirstColourGiven) {
+    const uint8_t red[3] = {255, 0, 0};
+    uint32_t offset = 0;
+    ASSERT_EQ(build_string_clut(1, 0, red, 0, &offset), 0);
+    const ClutEntry* clut = reinterpret_cast<const ClutEntry*>(buffer_.data() + 6144);
+    EXPECT_EQ(clut[200].y, 81);
+    EXPECT_EQ(clut[200].cb, 90);
+    EXPECT_EQ(clut[200].cr, 239);
+    EXPECT_EQ(clut[200].alpha, 200);
+    EXPECT_EQ(clut[0].alpha, 0);
+    EXPECT_EQ(clut[30].alpha, 30);
+}
+
+}  // namespace
