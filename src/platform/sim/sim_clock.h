@@ -11,3 +11,7 @@ void sim_clock_fix(time_t t);
 // Back to the normal behaviour: the host's time, or the time last set by the
 // clock command plus the monotonic time elapsed since.
 void sim_clock_release();
+
+// Forgets any time set by the clock command or a hook: the host's time again,
+// as in a process that has just started.
+void sim_clock_use_host();

@@ -66,6 +66,8 @@ void sim_clock_release() {
     if (sim_clock.mode == ClockMode::fixed) sim_clock.mode = ClockMode::host;
 }
 
+void sim_clock_use_host() { sim_clock = SimClock(); }
+
 void sim_clock_set_from(time_t t) {
     sim_clock.mode = ClockMode::set_by_command;
     sim_clock.base = t;

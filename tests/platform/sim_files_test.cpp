@@ -1,0 +1,80 @@
+// Paths as the daemon knows them resolve under the simulator's root.
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+
+#include "platform/platform.h"
+#include "sim_fixture.h"
+
+namespace {
+
+using SimFilesTest = SimTest;
+
+std::string read_all(FILE* f) {
+    std::string text;
+    char buf[256];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    return text;
+}
+
+TEST_F(SimFilesTest, AbsolutePathsResolveUnderTheRoot) {
+    root.write_file("proc/device-tree/kx_boot_mode", "1");
+    root.write_file("etc/init.d/Qirel_Res/ttf/16_f_i.bin", "glyphs");
+
+    std::unique_ptr<FILE, decltype(&fclose)> f(platform_fopen("/proc/device-tree/kx_boot_mode", "r"), &fclose);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(read_all(f.get()), "1");
+
+    struct stat st;
+    ASSERT_EQ(platform_stat("/etc/init.d/Qirel_Res/ttf/16_f_i.bin", &st), 0);
+    EXPECT_EQ(st.st_size, 6);
+
+    errno = 0;
+    EXPECT_EQ(platform_stat("/etc/inittab", &st), -1);
+    EXPECT_EQ(errno, ENOENT);
+    root.write_file("etc/inittab", "");
+    EXPECT_EQ(platform_stat("/etc/inittab", &st), 0);
+
+    // Each call reads the root afresh.
+    TempSimRoot other;
+    other.use_in_process();
+    EXPECT_EQ(platform_stat("/etc/inittab", &st), -1);
+    root.use_in_process();
+    EXPECT_EQ(platform_stat("/etc/inittab", &st), 0);
+}
+
+TEST_F(SimFilesTest, RelativePathsStayRelativeToTheWorkingDirectory) {
+    char cwd[PATH_MAX];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    TempSimRoot work;
+    work.write_file("fonts/osd.ttf", "font");
+    ASSERT_EQ(chdir(work.path().c_str()), 0);
+    struct stat st;
+    int here = platform_stat("fonts/osd.ttf", &st);
+    int under_root = platform_stat("/fonts/osd.ttf", &st);
+    ASSERT_EQ(chdir(cwd), 0);
+    EXPECT_EQ(here, 0);
+    EXPECT_EQ(under_root, -1);
+}
+
+TEST_F(SimFilesTest, StartRefusesAMissingRoot) {
+    unsetenv("STAMPEL_SIM_ROOT");
+    testing::internal::CaptureStdout();
+    int result = platform_start();
+    std::string out = testing::internal::GetCapturedStdout();
+    errno = 0;
+    int fd = platform_open_driver("/dev/iav", O_RDWR);
+    int err = errno;
+    root.use_in_process();
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(out, "STAMPEL_SIM_ROOT is not set\n");
+    EXPECT_EQ(fd, -1);
+    EXPECT_EQ(err, ENOENT);
+    EXPECT_EQ(platform_start(), 0);
+}
+
+}  // namespace
