@@ -1,0 +1,207 @@
+// The same-as-fast-OSD pass driven in-process against a simulator root.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "control/command_line.h"
+#include "control/settings.h"
+#include "control/update_tick.h"
+#include "overlay/overlay_buffer.h"
+#include "support/fastosd_resources.h"
+#include "support/mapped_buffer.h"
+#include "support/request_log.h"
+
+namespace {
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class FastOsdTick : public testing::Test {
+protected:
+    void SetUp() override {
+        root.write_file("etc/inittab", "");
+        root.write_file("proc/device-tree/kx_boot_mode", "0");
+        root.write_file("proc/device-tree/kx_time_zone", "8");
+        root.write_file("proc/device-tree/kx_camera_bat_index", "3");
+        write_test_glyph_set(root, 3, standard_test_glyphs(16, 48));
+        write_test_glyph_set(root, 2, standard_test_glyphs(12, 24));
+        write_test_icons(root, "osd_res_8bit_1920_1080");
+        write_test_icons(root, "osd_res_8bit_1280_720");
+    }
+    void TearDown() override { unmap_sim_overlay(); }
+
+    bool start(const std::vector<std::string>& driver_lines, std::initializer_list<int> streams) {
+        if (!map_sim_overlay(root, driver_lines)) return false;
+        for (int s : streams) stream_enabled[s] = 1;
+        return true;
+    }
+
+    // One pass, returning its result and what it printed.
+    int pass(std::string* out = nullptr) {
+        testing::internal::CaptureStdout();
+        int result = update_all_overlay_same_fastosd();
+        fflush(stdout);
+        std::string printed = testing::internal::GetCapturedStdout();
+        if (out) *out = printed;
+        return result;
+    }
+
+    std::vector<LoggedRequest> inserts() const {
+        return requests_named(read_request_log(root.path()), "set_overlay_insert");
+    }
+
+    TempSimRoot root;
+};
+
+TEST_F(FastOsdTick, NoStreamSelectedSubmitsNothingAndKeepsThePeriod) {
+    ASSERT_TRUE(start({"stream 1 2 1920 1080"}, {}));
+    EXPECT_EQ(pass(), 0);
+    EXPECT_EQ(pass(), 0);
+    EXPECT_TRUE(inserts().empty());
+    EXPECT_TRUE(requests_named(read_request_log(root.path()), "stream_state").empty());
+    EXPECT_EQ(g_settings.fastosd_tick_rearm_pending, 1);
+}
+
+TEST_F(FastOsdTick, ComposesAndSubmitsOneStreamIntoItsSlot) {
+    ASSERT_TRUE(start({"stream 1 2 1920 1080"}, {1}));
+    std::string out;
+    ASSERT_EQ(pass(&out), 0) << out;
+    EXPECT_STREQ(g_settings.resource_dir, "/etc/init.d//Qirel_Res/osd_res_8bit_1920_1080/");
+    std::vector<LoggedRequest> sent = inserts();
+    ASSERT_EQ(sent.size(), 1u) << out;
+    EXPECT_EQ(sent[0].number("id"), 1);
+    EXPECT_EQ(sent[0].number("enable"), 1);
+    // Areas lie back to back from the start of slot 3, logo first.
+    const long slot = 16384 + static_cast<long>(stream_budget) * 3;
+    EXPECT_EQ(sent[0].area_number(0, "data_offset"), slot);
+    long expected = slot;
+    for (int area = 0; area < 12; area++) {
+        SCOPED_TRACE(area);
+        EXPECT_EQ(sent[0].area_number(area, "enable"), 1);
+        EXPECT_EQ(sent[0].area_number(area, "data_offset"), expected);
+        expected += sent[0].area_number(area, "total_size");
+    }
+    // Logo 180 x 100 at (0, 976): pitch 192; box 1 through area 0's table.
+    EXPECT_EQ(sent[0].area_number(0, "pitch"), 192);
+    EXPECT_EQ(sent[0].area_number(0, "start_y"), 976);
+    EXPECT_EQ(sent[0].area_number(1, "clut_offset"), 0);
+    EXPECT_EQ(sent[0].area_number(1, "width"), 768);
+    EXPECT_EQ(sent[0].area_number(11, "clut_offset"), 6144);
+    EXPECT_EQ(g_settings.fastosd_tick_rearm_pending, 0);
+}
+
+TEST_F(FastOsdTick, TwoStreamsEachGetTheirOwnSlotRecordAndBitmaps) {
+    ASSERT_TRUE(start({"stream 0 2 1280 720", "stream 1 2 1920 1080"}, {0, 1}));
+    ASSERT_EQ(pass(), 0);
+    ASSERT_EQ(pass(), 0);
+    std::vector<LoggedRequest> sent = inserts();
+    ASSERT_EQ(sent.size(), 4u);
+    for (int i = 0; i < 4; i++) {
+        const long stream = i % 2;
+        SCOPED_TRACE(i);
+        EXPECT_EQ(sent[i].number("id"), stream);
+        EXPECT_EQ(sent[i].area_number(0, "data_offset"), 16384 + static_cast<long>(stream_budget) * (stream + 2));
+        // Logo, boxes and icons in both streams, not only the first composed.
+        for (int area = 0; area <= 6; area++) EXPECT_EQ(sent[i].area_number(area, "enable"), 1) << area;
+    }
+    // Each stream's box was drawn into its own slot.
+    const uint8_t* box0 = overlay_buffer + overlay_inserts[0].areas[1].data_offset;
+    const uint8_t* box1 = overlay_buffer + overlay_inserts[1].areas[1].data_offset;
+    EXPECT_EQ(box0[0], 255);
+    EXPECT_EQ(box1[0], 255);
+}
+
+TEST_F(FastOsdTick, SkipsStreamsNotReadyUnsupportedOrWithoutASlot) {
+    ASSERT_TRUE(start({"stream 0 1 1920 1080", "stream 1 2 1024 768", "stream 6 2 1920 1080"}, {0, 1, 6}));
+    std::string out;
+    ASSERT_EQ(pass(&out), 0);
+    EXPECT_EQ(out,
+              "Not support resolution 1024x768  to auto do ovleray yet, stream_id:1 \n"
+              "Stream 6 has no data slot in the overlay buffer, skipped\n");
+    EXPECT_TRUE(inserts().empty());
+    EXPECT_EQ(requests_named(read_request_log(root.path()), "stream_format").size(), 1u);
+}
+
+TEST_F(FastOsdTick, StreamQueryFailuresSkipTheStream) {
+    ASSERT_TRUE(start({"stream 1 2 1920 1080", "fail stream_format"}, {1}));
+    std::string out;
+    ASSERT_EQ(pass(&out), 0);
+    EXPECT_EQ(out, "Get format error for stream_id:1\nget_stream_format error, stream_id:1\n");
+    root.write_file("dev/iav", driver_config({"stream 1 2 1920 1080", "fail stream_state"}));
+    ASSERT_EQ(pass(&out), 0);
+    EXPECT_EQ(out, "Get stream:1 state failed\nget_stream_state error stream_id:1\n");
+    EXPECT_TRUE(inserts().empty());
+}
+
+TEST_F(FastOsdTick, MissingGlyphFileIsRetriedOnTheNextTick) {
+    const std::string memory = root.read_file("etc/init.d/Qirel_Res/ttf/3_f_m.bin");
+    root.remove("etc/init.d/Qirel_Res/ttf/3_f_m.bin");
+    ASSERT_TRUE(start({"stream 1 2 1920 1080"}, {1}));
+    std::string out;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(pass(&out), 0);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "Error open file /etc/init.d//Qirel_Res/ttf/3_f_m.bin\n");
+    EXPECT_EQ(out, "load_stream_font_resource_to_mem failed, stream_id:1 res_index:0\n");
+    EXPECT_TRUE(inserts().empty());
+
+    root.write_file("etc/init.d/Qirel_Res/ttf/3_f_m.bin", memory);
+    ASSERT_EQ(pass(&out), 0);
+    EXPECT_EQ(inserts().size(), 1u) << out;
+}
+
+TEST_F(FastOsdTick, RefusedSubmissionFailsTheTickAndClearsRunning) {
+    ASSERT_TRUE(start({"stream 1 2 1920 1080", "fail set_overlay_insert"}, {1}));
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    overlay_update_tick(14);
+    fflush(stdout);
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(contains(out, "update_all_overlay_same_fastosd failed!\n")) << out;
+    EXPECT_EQ(err, "IAV_IOC_SET_OVERLAY_INSERT: Input/output error\n");
+    EXPECT_EQ(g_settings.running, 0);
+    EXPECT_EQ(g_settings.fastosd_tick_rearm_pending, 1);
+    // Later ticks return at once.
+    overlay_update_tick(14);
+    EXPECT_EQ(requests_named(read_request_log(root.path()), "stream_state").size(), 1u);
+}
+
+TEST_F(FastOsdTick, BudgetExceededFailsThePassBeforeWritingTheArea) {
+    // 16384 + 8 x 4096: the 192 x 100 logo (19200 bytes) does not fit.
+    ASSERT_TRUE(start({"buffer_size 49152", "stream 1 2 1920 1080"}, {1}));
+    std::string out;
+    EXPECT_EQ(pass(&out), -1);
+    EXPECT_TRUE(contains(out, "overlay size: total size [19200] of all areas can not be larger than the buffer size [4096]\n"))
+        << out;
+    EXPECT_TRUE(inserts().empty());
+    for (uint32_t i = 0; i < 8 * 4096; i++) ASSERT_EQ(overlay_buffer[16384 + i], 0) << i;
+}
+
+TEST_F(FastOsdTick, BootModeDecidesWhetherTheTickEndsTheDaemon) {
+    // Boot mode 1 with /etc/inittab present: the daemon stays.
+    root.write_file("proc/device-tree/kx_boot_mode", "1");
+    ASSERT_TRUE(start({"stream 1 2 1920 1080"}, {1}));
+    EXPECT_EQ(pass(), 0);
+    EXPECT_EQ(g_settings.auto_mode, 0);
+    EXPECT_EQ(inserts().size(), 1u);
+    // Once /etc/inittab is gone the next tick ends the process, overlays shown.
+    root.remove("etc/inittab");
+    EXPECT_EXIT(update_all_overlay_same_fastosd(), testing::ExitedWithCode(0),
+                "");
+}
+
+TEST_F(FastOsdTick, MissingBootModeSkipsTheExitTestOnce) {
+    root.remove("proc/device-tree/kx_boot_mode");
+    root.remove("etc/inittab");
+    ASSERT_TRUE(start({"stream 1 2 1920 1080"}, {1}));
+    std::string out;
+    ASSERT_EQ(pass(&out), 0);
+    EXPECT_EQ(out.rfind("****Open /proc/device-tree/kx_boot_mode error\n", 0), 0u) << out;
+    // auto_mode keeps its default 1, so later ticks keep the daemon running.
+    ASSERT_EQ(pass(&out), 0);
+    EXPECT_FALSE(contains(out, "kx_boot_mode")) << out;
+    EXPECT_EQ(inserts().size(), 2u);
+}
+
+}  // namespace

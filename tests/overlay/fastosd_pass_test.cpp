@@ -1,0 +1,275 @@
+// Same-as-fast-OSD composition of single areas: layout, glyph copying and the
+// bounds kept whatever the glyph set says.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "control/settings.h"
+#include "overlay/area_result.h"
+#include "overlay/fastosd_layout.h"
+#include "overlay/fastosd_pass.h"
+#include "overlay/overlay_buffer.h"
+#include "support/mapped_buffer.h"
+
+namespace {
+
+struct Glyph {
+    uint8_t code;
+    uint32_t width;
+    uint32_t height;
+};
+
+// A glyph set in memory: index entries padded to 67, glyph bytes equal to
+// the character code.
+struct GlyphSet {
+    std::vector<uint8_t> index;
+    std::vector<uint8_t> memory;
+
+    explicit GlyphSet(const std::vector<Glyph>& glyphs, size_t extra_memory = 0) {
+        auto put = [this](uint32_t v) {
+            for (int i = 0; i < 4; i++) index.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        };
+        for (size_t i = 0; i < 67; i++) {
+            const Glyph& g = i < glyphs.size() ? glyphs[i] : glyphs[0];
+            put(g.code);
+            put(i < glyphs.size() ? static_cast<uint32_t>(memory.size()) : 0);
+            put(g.width);
+            put(g.height);
+            if (i < glyphs.size()) memory.insert(memory.end(), static_cast<size_t>(g.width) * g.height, g.code);
+        }
+        memory.resize(memory.size() + extra_memory, 0);
+    }
+
+    void attach(TextItem& item, int res_index) {
+        item.glyph_index_mem = index.data();
+        item.glyph_mem = memory.data();
+        item.glyph_index_size = static_cast<uint32_t>(index.size());
+        item.glyph_mem_size = static_cast<uint32_t>(memory.size());
+        item.res_index = static_cast<uint8_t>(res_index);
+    }
+};
+
+std::vector<Glyph> cells(const std::string& codes, uint32_t w, uint32_t h) {
+    std::vector<Glyph> glyphs;
+    for (char c : codes) glyphs.push_back({static_cast<uint8_t>(c), w, h});
+    return glyphs;
+}
+
+class FastOsdArea : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(map_sim_overlay(root, {})); }
+    void TearDown() override { unmap_sim_overlay(); }
+
+    // Composes `text` into area 11 of stream 1 at the start of slot 3.
+    int compose(TextItem& item, const char* text, uint32_t stream_width = 1920, std::string* out = nullptr) {
+        snprintf(item.text, sizeof item.text, "%s", text);
+        uint32_t size = 0;
+        testing::internal::CaptureStdout();
+        int result = insert_string_ovlerylay_cpio_same_fastosd(1, 11, destination(), &item, stream_width, &size,
+                                                               stream_budget);
+        fflush(stdout);
+        std::string printed = testing::internal::GetCapturedStdout();
+        if (out) *out = printed;
+        last_size = size;
+        return result;
+    }
+    uint8_t* destination() { return stream_slot_start(3); }
+    const OverlayArea& area() { return overlay_inserts[1].areas[11]; }
+    uint8_t pixel(int row, int column) { return destination()[row * area().pitch + column]; }
+
+    TempSimRoot root;
+    TextItem item{};
+    uint32_t last_size = 0;
+};
+
+TEST_F(FastOsdArea, CopiesGlyphsAtTheirPenColumns) {
+    GlyphSet set(cells("0123456789:", 16, 48));
+    set.attach(item, 0);
+    item.show = 1;
+    item.x = 1762;
+    item.y = 1033;
+    ASSERT_EQ(compose(item, "20:1"), 0);
+    // Advances at 1920 x 1080: digits 16, ":" 6, "1" 16.
+    EXPECT_EQ(area().width, 56);
+    EXPECT_EQ(area().pitch, 64);
+    EXPECT_EQ(area().height, 48);
+    EXPECT_EQ(area().total_size, 64u * 48);
+    EXPECT_EQ(area().start_x, 1760);
+    EXPECT_EQ(area().start_y, 1032);
+    EXPECT_EQ(area().clut_offset, 6144u);
+    EXPECT_EQ(last_size, 64u * 48);
+    for (int row : {0, 47}) {
+        EXPECT_EQ(pixel(row, 0), '2');
+        EXPECT_EQ(pixel(row, 15), '2');
+        EXPECT_EQ(pixel(row, 16), '0');
+        EXPECT_EQ(pixel(row, 32), ':');
+        EXPECT_EQ(pixel(row, 37), ':');
+        EXPECT_EQ(pixel(row, 38), '1');
+        EXPECT_EQ(pixel(row, 53), '1');
+        EXPECT_EQ(pixel(row, 54), 30);  // background past the pen
+    }
+}
+
+TEST_F(FastOsdArea, RowLengthAndAdvanceRules) {
+    struct Case {
+        const char* text;
+        int res_index;
+        uint32_t cell_width;
+        uint16_t pitch;
+        uint16_t width;
+    };
+    const Case cases[] = {
+        {"WW", 0, 16, 64, 44},   // every W gets two cells; advance 22
+        {"W", 1, 12, 32, 16},    // advance 15 rounded up to 4
+        {"00", 2, 12, 32, 24},   // at 848 x 480 "0" advances by its glyph width (13) less one
+        {"00", 0, 16, 32, 32},
+        {"/", 3, 16, 32, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<Glyph> glyphs = cells("0/W", c.cell_width, 24);
+        glyphs.push_back({'0', 13, 24});  // a later "0" is never found: the first match wins
+        if (c.res_index == 2) glyphs[0].width = 13;
+        GlyphSet set(glyphs);
+        set.attach(item, c.res_index);
+        item.show = 1;
+        ASSERT_EQ(compose(item, c.text), 0);
+        EXPECT_EQ(area().pitch, c.pitch);
+        EXPECT_EQ(area().width, c.width);
+    }
+}
+
+TEST_F(FastOsdArea, EmptyTextGivesAnEnabledAreaOfSizeZero) {
+    GlyphSet set(cells("0", 16, 48));
+    set.attach(item, 0);
+    ASSERT_EQ(compose(item, ""), 0);
+    EXPECT_EQ(area().enable, 1);
+    EXPECT_EQ(area().width, 0);
+    EXPECT_EQ(area().pitch, 0);
+    EXPECT_EQ(area().height, 48);
+    EXPECT_EQ(area().total_size, 0u);
+    EXPECT_EQ(last_size, 0u);
+}
+
+TEST_F(FastOsdArea, HiddenTextKeepsItsSizeButShowsOnlyBackground) {
+    GlyphSet set(cells("CAM01", 16, 48));
+    set.attach(item, 0);
+    item.show = 0;
+    ASSERT_EQ(compose(item, "CAM01"), 0);
+    EXPECT_EQ(area().total_size, 96u * 48);
+    for (uint32_t i = 0; i < area().total_size; i++) ASSERT_EQ(destination()[i], 30) << i;
+}
+
+TEST_F(FastOsdArea, MissingCharacterFailsAndWritesNothing) {
+    GlyphSet set(cells("0123456789", 16, 48));
+    set.attach(item, 0);
+    item.show = 1;
+    item.x = 1576;
+    item.y = 1032;
+    ASSERT_EQ(compose(item, "12"), 0);
+    const OverlayArea before = area();
+    std::string out;
+    EXPECT_EQ(compose(item, "1?2", 1920, &out), -1);
+    EXPECT_EQ(out,
+              "Char(?) not found in font_index_mem_addr\n"
+              "---->insert_string_ovlerylay_cpio_same_fastosd:1404 text_string_convert error!!!\n"
+              "Insert str overlay failed, str:1?2 pos(1576, 1032)\n");
+    EXPECT_EQ(memcmp(&before, &area(), sizeof before), 0);
+}
+
+TEST_F(FastOsdArea, AreaPastTheRightEdgeMovesLeft) {
+    GlyphSet set(cells("0123456789:", 16, 48));
+    set.attach(item, 0);
+    item.x = 1900;
+    std::string out;
+    ASSERT_EQ(compose(item, "20:01:52", 1920, &out), 0);
+    EXPECT_EQ(area().width, 108);
+    EXPECT_EQ(area().start_x, 1920 - 108);
+    EXPECT_EQ(out, "****Waring Invalid off_x:1812 w:108 s:1 a:11, auto adjust\n,");
+}
+
+TEST_F(FastOsdArea, OverBudgetAreaIsNotWritten) {
+    GlyphSet set(cells("0", 16, 48));
+    set.attach(item, 0);
+    snprintf(item.text, sizeof item.text, "%s", "00");
+    uint32_t size = 0;
+    EXPECT_EQ(insert_string_ovlerylay_cpio_same_fastosd(1, 11, destination(), &item, 1920, &size, 32 * 48 - 1),
+              kAreaOverBudget);
+    EXPECT_EQ(size, 32u * 48);
+    EXPECT_EQ(area().enable, 0);
+    EXPECT_EQ(destination()[0], 0);
+}
+
+// A broken glyph set is clipped: nothing is read or written outside the
+// glyph memory or the area (AddressSanitizer watches the heap reads).
+TEST_F(FastOsdArea, BrokenGlyphSetsAreClipped) {
+    {
+        SCOPED_TRACE("glyph taller than the area");
+        GlyphSet set({{'0', 16, 24}, {'8', 16, 200}});
+        set.attach(item, 0);
+        item.show = 1;
+        ASSERT_EQ(compose(item, "8"), 0);
+        EXPECT_EQ(area().height, 24);
+        EXPECT_EQ(pixel(23, 0), '8');
+    }
+    {
+        SCOPED_TRACE("advances past the row length");
+        GlyphSet set({{'0', 2, 4}, {'/', 10, 4}});
+        set.attach(item, 0);
+        ASSERT_EQ(compose(item, "////"), 0);
+        EXPECT_EQ(area().pitch, 32);
+        EXPECT_EQ(pixel(0, 31), '/');
+        EXPECT_EQ(pixel(1, 0), '/');
+    }
+    {
+        SCOPED_TRACE("advance past the end of the glyph memory");
+        GlyphSet set({{'0', 16, 4}, {'-', 2, 4}});
+        set.attach(item, 0);
+        ASSERT_EQ(compose(item, "-"), 0);
+        EXPECT_EQ(pixel(3, 1), '-');
+        EXPECT_EQ(pixel(3, 2), 30);
+    }
+}
+
+TEST(FastOsdLayout, TemperatureReadingsAreRightAlignedOnTheirBase) {
+    struct Case {
+        int res_index;
+        const char* reading;
+        int32_t fahrenheit_x;
+        int32_t celsius_x;
+    };
+    const Case cases[] = {
+        {0, "100", 1400, 1480}, {0, "71", 1416, 1496}, {0, "7", 1432, 1512}, {0, "-5", 1424, 1504},
+        {0, "-22", 1408, 1488}, {1, "-22", 926, 982},  {2, "21", 606, 652},  {3, "154", 1792, 1886},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reading);
+        reset_settings_to_defaults();
+        snprintf(g_settings.text_items[kTextFahrenheit].text, 255, "%s", c.reading);
+        snprintf(g_settings.text_items[kTextCelsius].text, 255, "%s", c.reading);
+        apply_fastosd_layout(c.res_index);
+        EXPECT_EQ(g_settings.text_items[kTextFahrenheit].x, c.fahrenheit_x);
+        EXPECT_EQ(g_settings.text_items[kTextCelsius].x, c.celsius_x);
+    }
+}
+
+TEST(FastOsdLayout, WritesBoxesPathsAndShowFlags) {
+    reset_settings_to_defaults();
+    g_settings.camera_id_on_osd = 0;
+    snprintf(g_settings.resource_dir, sizeof g_settings.resource_dir, "%s", "/r/");
+    apply_fastosd_layout(2);
+    const BmpItem& box = g_settings.bmp_items[kBmpBox2];
+    EXPECT_EQ(box.header.bmp_width, 360);
+    EXPECT_EQ(box.header.bmp_height, 24);
+    EXPECT_EQ(box.x, 488);
+    EXPECT_STREQ(g_settings.bmp_items[kBmpLogo].path, "/r//osdlogo-8bit.bmp");
+    EXPECT_STREQ(g_settings.bmp_items[kBmpIcon01].path, "/r//temp_hum/01-8bit.bmp");
+    EXPECT_EQ(g_settings.text_items[kTextCameraId].show, 0);
+    EXPECT_EQ(g_settings.text_items[kTextTime].show, 1);
+    EXPECT_EQ(resolution_index(848, 480), 2);
+    EXPECT_EQ(resolution_index(1920, 1088), -1);
+}
+
+}  // namespace

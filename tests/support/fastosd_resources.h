@@ -1,0 +1,33 @@
+// Small resource trees for the same-as-fast-OSD tests: glyph sets whose
+// glyph bytes equal their character code (so a test sees which glyph landed
+// where) and plain BMP icons.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/sim_root.h"
+
+struct TestGlyph {
+    uint8_t code;
+    uint32_t width;
+    uint32_t height;
+};
+
+// Writes the glyph set of file number `file_number` under
+// <root>/etc/init.d/Qirel_Res/ttf/. The first glyph is the cell. The index
+// is padded to 67 entries with copies of the first entry.
+void write_test_glyph_set(const TempSimRoot& root, int file_number, const std::vector<TestGlyph>& glyphs);
+
+// The usual set: the digits, "/", ":", "-", " ", "W" and the upper-case
+// letters, all `cell_width` x `cell_height`.
+std::vector<TestGlyph> standard_test_glyphs(uint32_t cell_width, uint32_t cell_height);
+
+// Writes a width x height BMP whose pixels are all `index` (palette entry
+// `index` is white, 255 black) at a path of the simulated camera.
+void write_test_bmp(const TempSimRoot& root, const std::string& path, int width, int height, uint8_t index);
+
+// Logo, battery, moon and unit icons of one resolution folder under the
+// default prefix (e.g. "osd_res_8bit_1920_1080").
+void write_test_icons(const TempSimRoot& root, const std::string& folder);
