@@ -1,0 +1,68 @@
+// The daemon in its default mode, end to end against a simulator root.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+
+#include "support/fastosd_resources.h"
+#include "support/request_log.h"
+#include "support/sim_root.h"
+
+namespace {
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+void write_camera(const TempSimRoot& root, const std::string& boot_mode) {
+    root.write_file("dev/iav", driver_config({"stream 1 2 1920 1080"}));
+    root.write_file("proc/device-tree/fastosd_last_secs", "1615233711");
+    root.write_file("proc/device-tree/kx_time_zone", "8");
+    root.write_file("proc/device-tree/kx_camera_bat_index", "3");
+    root.write_file("proc/device-tree/kx_camraidstr", "CAM01");
+    root.write_file("proc/device-tree/kx_boot_mode", boot_mode);
+    write_test_glyph_set(root, 3, standard_test_glyphs(16, 48));
+    write_test_icons(root, "osd_res_8bit_1920_1080");
+}
+
+// After the first submission the tick slows from 10 ms to 500 ms.
+TEST(FastOsdDaemon, SlowsTheTickToHalfASecondAfterTheFirstSubmission) {
+    TempSimRoot root;
+    write_camera(root, "0");
+    root.write_file("etc/inittab", "");
+    RunningProgram p("stampel", {"-r", "-s", "1"}, {"STAMPEL_SIM_ROOT=" + root.path()});
+    ASSERT_TRUE(wait_until(
+        [&] { return requests_named(read_request_log(root.path()), "set_overlay_insert").size() >= 4; }, 5000));
+    p.send_signal(SIGTERM);
+    ProgramResult r = p.wait();
+    EXPECT_EQ(r.exit_status, 0);
+    std::vector<LoggedRequest> sent = requests_named(read_request_log(root.path()), "set_overlay_insert");
+    ASSERT_GE(sent.size(), 4u);
+    for (size_t i = 1; i + 1 < sent.size(); i++) {
+        const long gap = sent[i].number("t_ms") - sent[i - 1].number("t_ms");
+        EXPECT_GE(gap, 450) << i;
+        EXPECT_LE(gap, 700) << i;
+    }
+    // The last request hides the overlay again.
+    EXPECT_EQ(sent.back().number("enable"), 0);
+    EXPECT_EQ(sent.front().number("enable"), 1);
+    EXPECT_EQ(sent.front().area_number(7, "enable"), 1);
+    EXPECT_FALSE(contains(r.out, "failed")) << r.out;
+}
+
+// Outside the boot-time file system with boot mode 1 the daemon ends from
+// inside the tick and leaves the overlay shown.
+TEST(FastOsdDaemon, LeavesTheOverlayShownWhenTheBootModeEndsIt) {
+    TempSimRoot root;
+    write_camera(root, "1");
+    ProgramResult r = run_program("stampel", {"-r", "-s", "1"}, {"STAMPEL_SIM_ROOT=" + root.path()});
+    EXPECT_EQ(r.exit_status, 0);
+    const std::string tail =
+        "stampel_cpio_free_resource\n"
+        "*****Not in cpio fs and not auto mode,stampel_cpio auto mode exit,byebye\n";
+    ASSERT_GE(r.out.size(), tail.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
+    // The first tick ends the process before composing anything; the record
+    // of stream 1 is never sent a disable request.
+    EXPECT_TRUE(requests_named(read_request_log(root.path()), "set_overlay_insert").empty());
+}
+
+}  // namespace
