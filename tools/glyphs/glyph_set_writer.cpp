@@ -29,15 +29,6 @@ namespace {
 // colour table shows as see-through: a glyph byte must never take it.
 constexpr uint8_t kBackgroundValue = 30;
 
-struct LibraryHolder {
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    ~LibraryHolder() {
-        if (face) FT_Done_Face(face);
-        if (library) FT_Done_FreeType(library);
-    }
-};
-
 // Ink extents of the ten digits in font units.
 struct DigitMetrics {
     long top = 0;     // highest ink above the baseline
@@ -154,27 +145,62 @@ GlyphCell glyph_cell(int res_index) {
     return GlyphCell{16, 48};
 }
 
-int render_glyph_set(const char* font_path, int res_index, GlyphSetFiles* set) {
-    LibraryHolder ft;
-    if (FT_Init_FreeType(&ft.library) != 0) {
-        fprintf(stderr, "Cannot start FreeType\n");
-        return -1;
-    }
-    if (FT_New_Face(ft.library, font_path, 0, &ft.face) != 0) {
-        fprintf(stderr, "Cannot open font %s\n", font_path);
-        return -1;
-    }
-    DigitMetrics digits;
-    if (measure_digits(ft.face, &digits) != 0) return -1;
+namespace {
 
+struct FaceHolder {
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    ~FaceHolder() {
+        if (face) FT_Done_Face(face);
+        if (library) FT_Done_FreeType(library);
+    }
+    int open(const char* font_path) {
+        if (FT_Init_FreeType(&library) != 0) {
+            fprintf(stderr, "Cannot start FreeType\n");
+            return -1;
+        }
+        if (FT_New_Face(library, font_path, 0, &face) != 0) {
+            face = nullptr;
+            fprintf(stderr, "Cannot open font %s\n", font_path);
+            return -1;
+        }
+        return 0;
+    }
+};
+
+int compute_scale(FT_Face face, int res_index, GlyphScale* scale) {
+    DigitMetrics digits;
+    if (measure_digits(face, &digits) != 0) return -1;
     const GlyphCell cell = glyph_cell(res_index);
     // Baseline at three quarters of the cell; digits about 60 % of its height,
-    // which leaves room for ascenders above and descenders below.
-    const uint32_t baseline = cell.height * 3 / 4;
-    const double units = ft.face->units_per_EM;
+    // which leaves room for ascenders above and descenders below. Digits keep
+    // a column free on each side, so large cells get a condensed face.
+    const double units = face->units_per_EM;
     const double digit_height = std::floor(cell.height * 0.6);
-    const double em_y = digit_height * units / digits.top;
-    const double em_x = std::min(em_y, (cell.width - 2) * units / digits.width);
+    scale->baseline = cell.height * 3 / 4;
+    scale->digit_top = scale->baseline - static_cast<uint32_t>(digit_height);
+    scale->em_y = digit_height * units / digits.top;
+    scale->em_x = std::min(scale->em_y, (cell.width - 2) * units / digits.width);
+    return 0;
+}
+
+}  // namespace
+
+int glyph_set_scale(const char* font_path, int res_index, GlyphScale* scale) {
+    FaceHolder ft;
+    if (ft.open(font_path) != 0) return -1;
+    return compute_scale(ft.face, res_index, scale);
+}
+
+int render_glyph_set(const char* font_path, int res_index, GlyphSetFiles* set) {
+    FaceHolder ft;
+    if (ft.open(font_path) != 0) return -1;
+    GlyphScale scale;
+    if (compute_scale(ft.face, res_index, &scale) != 0) return -1;
+    const GlyphCell cell = glyph_cell(res_index);
+    const double em_x = scale.em_x;
+    const double em_y = scale.em_y;
+    const uint32_t baseline = scale.baseline;
 
     set->index.clear();
     set->memory.clear();

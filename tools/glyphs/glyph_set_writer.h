@@ -20,6 +20,19 @@ struct GlyphCell {
 };
 GlyphCell glyph_cell(int res_index);
 
+// How a set's glyphs are scaled and placed in their cell: pixels per em
+// across and down, the baseline row and the top row of the digits. Other
+// drawings (the temperature-unit icons) use it to match the texts.
+struct GlyphScale {
+    double em_x;
+    double em_y;
+    uint32_t baseline;
+    uint32_t digit_top;
+};
+// Returns 0 with the scale of `res_index` for the font at `font_path`, or -1
+// after a message on standard error.
+int glyph_set_scale(const char* font_path, int res_index, GlyphScale* scale);
+
 // One set in memory: the index file's bytes and the glyph memory's bytes.
 struct GlyphSetFiles {
     std::vector<uint8_t> index;
