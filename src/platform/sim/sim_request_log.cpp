@@ -54,6 +54,9 @@ int sim_log_start(const std::string& host_path) {
     if (sim_make_parent_dirs(host_path) < 0) return -1;
     request_log.file.reset(fopen(host_path.c_str(), "w"));
     if (!request_log.file) return -1;
+    // Room for the longest line, so that each line reaches the file in one
+    // write and a reader never sees half of one.
+    setvbuf(request_log.file.get(), nullptr, _IOFBF, 1 << 16);
     request_log.seq = 0;
     clock_gettime(CLOCK_MONOTONIC, &request_log.start);
     return 0;
