@@ -33,6 +33,11 @@ FILE* platform_fopen(const char* path, const char* mode);
 // stat(2) of a file of the camera.
 int platform_stat(const char* path, struct stat* st);
 
+// Where code that opens a file of the camera by itself (FreeType opening the
+// font) finds `path`: written into `out` (`size` bytes, terminated). Returns
+// 0, or -1 when it does not fit (`out` then holds a cut path).
+int platform_file_path(const char* path, char* out, size_t size);
+
 // Runs the clock-setting shell command (date -s "..."); returns system(3)'s result.
 int platform_run_clock_command(const char* command);
 

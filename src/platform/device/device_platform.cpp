@@ -21,6 +21,11 @@ FILE* platform_fopen(const char* path, const char* mode) { return fopen(path, mo
 
 int platform_stat(const char* path, struct stat* st) { return stat(path, st); }
 
+int platform_file_path(const char* path, char* out, size_t size) {
+    const int length = snprintf(out, size, "%s", path);
+    return length >= 0 && static_cast<size_t>(length) < size ? 0 : -1;
+}
+
 int platform_run_clock_command(const char* command) { return system(command); }
 
 time_t platform_time() { return time(nullptr); }

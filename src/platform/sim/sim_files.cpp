@@ -57,6 +57,11 @@ FILE* platform_fopen(const char* path, const char* mode) {
 
 int platform_stat(const char* path, struct stat* st) { return stat(sim_resolve(path).c_str(), st); }
 
+int platform_file_path(const char* path, char* out, size_t size) {
+    const int length = snprintf(out, size, "%s", sim_resolve(path).c_str());
+    return length >= 0 && static_cast<size_t>(length) < size ? 0 : -1;
+}
+
 void sim_clock_fix(time_t t) {
     sim_clock.mode = ClockMode::fixed;
     sim_clock.base = t;

@@ -1,0 +1,174 @@
+#include "overlay/string_area.h"
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "overlay/area_result.h"
+#include "overlay/overlay_buffer.h"
+#include "overlay/text_clut.h"
+#include "platform/platform.h"
+#include "text2bitmap.h"
+
+namespace {
+
+// At most this many characters of a text are rendered; the wide buffer holds
+// them and a terminating zero.
+constexpr size_t kMaxWideChars = 254;
+// Size the font opens at when an item gives none.
+constexpr uint32_t kDefaultPixelSize = 32;
+
+// The text as wide characters, terminated. Returns false for a byte sequence
+// the current locale cannot convert.
+bool char_to_wchar(const TextItem* item, wchar_t (&wide)[kMaxWideChars + 1]) {
+    // The field is written with a bound everywhere, but a copy with a sure
+    // terminator keeps the conversion inside it whatever the field holds.
+    char text[sizeof item->text + 1];
+    memcpy(text, item->text, sizeof item->text);
+    text[sizeof item->text] = '\0';
+    const size_t count = mbstowcs(wide, text, kMaxWideChars);
+    if (count == static_cast<size_t>(-1)) return false;
+    wide[count] = L'\0';
+    return true;
+}
+
+// Opens the item's font the first time the item is rendered. The flag is set
+// before the attempt: a font that fails is not tried again on later passes.
+// The library holds one face, so the last item that set its font decides the
+// face for all of them.
+int text_set_font(TextItem* item) {
+    if (item->font_attr_set) return 0;
+    item->font_attr_set = 1;
+    FontAttribute attr{};
+    char font_path[sizeof item->font_path + 1];
+    snprintf(font_path, sizeof font_path, "%.*s", static_cast<int>(sizeof item->font_path), item->font_path);
+    // FreeType opens the file itself: hand it the path where the platform
+    // keeps the camera's files. A path too long for the field is cut, and
+    // the library then reports the file it cannot open.
+    platform_file_path(font_path, attr.font_path, sizeof attr.font_path);
+    attr.pixel_size = item->font_size != 0 ? item->font_size : kDefaultPixelSize;
+    return text2bitmap_set_font_attribute(&attr) < 0 ? -1 : 0;
+}
+
+void report_insert_failure(const TextItem* item) {
+    printf("---->%s:%d text_string_convert error!!!\n", "insert_string_ovlerylay_new_cpio", 1348);
+    printf("Insert str overlay failed, str:%.*s pos(%d, %d)\n", static_cast<int>(sizeof item->text), item->text,
+           item->x, item->y);
+}
+
+}  // namespace
+
+int text_string_convert(TextItem* item, TextBox& box) {
+    setlocale(LC_ALL, "");
+    wchar_t wide[kMaxWideChars + 1];
+    if (!char_to_wchar(item, wide)) {
+        printf("---->%s:%d char_to_wchar error\n", "text_string_convert", 928);
+        return -1;
+    }
+
+    box.w = align_width(box.w);
+    box.h = align_height(box.h);
+    const uint32_t pitch = box.w;
+    const int32_t height4 = box.h;
+    const int32_t line_height = item->font_size * 3 / 2;
+    // The library may fill a whole line below a line top; the first line
+    // always starts, so the block holds it even when it is taller than the
+    // box. Rows past the box are never copied into the area.
+    const uint32_t rows = static_cast<uint32_t>(line_height > height4 ? line_height : height4);
+    const size_t block_size = static_cast<size_t>(pitch) * rows;
+    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[block_size]);
+    if (!block) {
+        errno = ENOMEM;
+        perror("text_string_convert: malloc\n");
+        return -1;
+    }
+    memset(block.get(), g_settings.text_pixel_type.background, block_size);
+
+    if (text_set_font(item) < 0) {
+        printf("---->%s:%d text_set_font error\n", "text_string_convert", 958);
+        return -1;
+    }
+
+    int32_t pen_x = 0;
+    int32_t line_top = 0;
+    uint8_t* line = block.get();
+    for (const wchar_t* c = wide; *c != L'\0'; ++c) {
+        // A character is moved to the next line only once the pen has passed
+        // the right edge: the one that crosses it is drawn clipped.
+        if (pen_x > static_cast<int32_t>(pitch)) {
+            line_top += line_height;
+            if (line_height > height4 - line_top) break;  // no room below: the rest is dropped
+            pen_x = 0;
+            line += static_cast<size_t>(pitch) * static_cast<size_t>(line_height);
+        }
+        BitmapInfo info{};
+        if (text2bitmap_convert_character(static_cast<int32_t>(*c), line, static_cast<uint32_t>(line_height),
+                                          static_cast<int32_t>(pitch), pen_x, &info) < 0) {
+            printf("--->%s:%d\n", "text_string_convert", 992);
+            return -1;
+        }
+        pen_x += info.width;
+    }
+
+    TextBitmap& bitmap = item->bitmap;
+    bitmap.width = box.w;
+    bitmap.height = box.h;
+    bitmap.offset_x = 0;
+    bitmap.offset_y = 0;
+    bitmap.text_width = box.w;
+    bitmap.text_height = box.h;
+    bitmap.data = block.release();
+    return 0;
+}
+
+int insert_string_ovlerylay_new_cpio(int stream, int area, TextItem* item, uint8_t* destination,
+                                     uint32_t* size, uint32_t room) {
+    if (stream < 0 || stream >= kStreamCount || area < 0 || area >= kOverlayAreaCount || destination == nullptr ||
+        overlay_buffer == nullptr) {
+        printf("Text %.*s cannot be placed in area %d of stream %d\n", static_cast<int>(sizeof item->text),
+               item->text, area, stream);
+        return -1;
+    }
+    TextBox box{static_cast<uint16_t>(item->x), static_cast<uint16_t>(item->y), static_cast<uint16_t>(item->w),
+                static_cast<uint16_t>(item->h)};
+    if (text_string_convert(item, box) < 0) {
+        report_insert_failure(item);
+        return -1;
+    }
+    // The block lives for this call only.
+    std::unique_ptr<uint8_t[]> block(item->bitmap.data);
+    item->bitmap.data = nullptr;
+
+    const uint32_t area_size = static_cast<uint32_t>(box.w) * box.h;
+    // Nothing is written before the area is known to fit: a refused area must
+    // leave the bytes of the stream's other areas alone.
+    if (area_size > room) {
+        *size = area_size;
+        return kAreaOverBudget;
+    }
+
+    uint32_t clut_offset = 0;
+    build_string_clut(stream, area, item->color, g_settings.text_pixel_type.background, &clut_offset);
+    memcpy(destination, block.get(), area_size);
+
+    OverlayInsert& record = overlay_inserts[stream];
+    OverlayArea& entry = record.areas[area];
+    entry.enable = 1;
+    entry.width = box.w;
+    entry.pitch = box.w;
+    entry.height = box.h;
+    entry.total_size = area_size;
+    entry.start_x = align_start(box.x);
+    entry.start_y = align_start(box.y);
+    entry.clut_offset = clut_offset;
+    entry.data_offset = static_cast<uint32_t>(destination - overlay_buffer);
+    record.id = static_cast<uint32_t>(stream);
+    record.enable |= 1;
+
+    *size = area_size;
+    return 0;
+}

@@ -1,0 +1,317 @@
+// FreeType text areas: one text item rendered through the text-to-bitmap
+// library into one area of a stream's data slot.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "control/settings.h"
+#include "overlay/area_result.h"
+#include "overlay/overlay_buffer.h"
+#include "overlay/string_area.h"
+#include "support/mapped_buffer.h"
+#include "text2bitmap.h"
+
+namespace {
+
+constexpr char kHostFont[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+// Where the daemon looks for its font on the camera.
+constexpr char kCameraFont[] = "/etc/init.d/Qirel_Res/ttf/vector.ttf";
+constexpr uint8_t kBackground = 30;
+// What the slot holds before a test writes into it.
+constexpr uint8_t kUntouched = 0xA5;
+
+std::string file_bytes(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Sets LC_ALL for one test and puts the old value back after it.
+class ScopedLocale {
+public:
+    explicit ScopedLocale(const char* name) {
+        const char* old = getenv("LC_ALL");
+        had_ = old != nullptr;
+        if (had_) old_ = old;
+        setenv("LC_ALL", name, 1);
+    }
+    ~ScopedLocale() {
+        if (had_) setenv("LC_ALL", old_.c_str(), 1);
+        else unsetenv("LC_ALL");
+    }
+
+private:
+    bool had_ = false;
+    std::string old_;
+};
+
+class StringArea : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(map_sim_overlay(root, {}));
+        const std::string font = file_bytes(kHostFont);
+        ASSERT_FALSE(font.empty()) << kHostFont;
+        root.write_file(kCameraFont, font);
+        const PixelValues pixels{kBackground, 255, 1, 0};
+        ASSERT_EQ(text2bitmap_lib_init(&pixels), 0);
+        memset(slot(), kUntouched, stream_budget);
+    }
+    void TearDown() override {
+        text2bitmap_lib_deinit();
+        unmap_sim_overlay();
+    }
+
+    static TextItem text_item(const char* text, int32_t w, int32_t h, uint8_t font_size) {
+        TextItem item{};
+        snprintf(item.text, sizeof item.text, "%s", text);
+        snprintf(item.font_path, sizeof item.font_path, "%s", kCameraFont);
+        item.font_size = font_size;
+        item.x = 1762;
+        item.y = 1035;
+        item.w = w;
+        item.h = h;
+        item.color[0] = item.color[1] = item.color[2] = 255;
+        return item;
+    }
+
+    // Stream 1's data slot; the tests compose at its start.
+    static uint8_t* slot() { return stream_slot_start(6); }
+
+    // Composes `item` into area 3 of stream 1, capturing what it prints.
+    int insert(TextItem& item, uint32_t* size, std::string* out, uint32_t room = 0) {
+        testing::internal::CaptureStdout();
+        const int result =
+            insert_string_ovlerylay_new_cpio(1, 3, &item, slot(), size, room != 0 ? room : stream_budget);
+        fflush(stdout);
+        *out = testing::internal::GetCapturedStdout();
+        return result;
+    }
+
+    static bool slot_untouched_from(uint32_t offset) {
+        for (uint32_t i = offset; i < stream_budget; i++)
+            if (slot()[i] != kUntouched) return false;
+        return true;
+    }
+
+    // Rows [first, last) of the area that hold any glyph pixel.
+    static int ink_in_rows(uint32_t pitch, uint32_t first, uint32_t last) {
+        int count = 0;
+        for (uint32_t r = first; r < last; r++)
+            for (uint32_t c = 0; c < pitch; c++) count += slot()[r * pitch + c] != kBackground;
+        return count;
+    }
+
+    TempSimRoot root;
+};
+
+TEST_F(StringArea, TimeFillsItsAlignedBoxOnOneLine) {
+    TextItem item = text_item("20:01:52", 160, 48, 32);
+    uint32_t size = 0;
+    std::string out;
+    ASSERT_EQ(insert(item, &size, &out), 0) << out;
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(size, 7680u);
+
+    const OverlayInsert& record = overlay_inserts[1];
+    const OverlayArea& a = record.areas[3];
+    EXPECT_EQ(a.enable, 1);
+    EXPECT_EQ(a.width, 160);
+    EXPECT_EQ(a.pitch, 160);
+    EXPECT_EQ(a.height, 48);
+    EXPECT_EQ(a.total_size, 7680u);
+    EXPECT_EQ(a.start_x, 1760);
+    EXPECT_EQ(a.start_y, 1032);
+    EXPECT_EQ(a.clut_offset, 6144u);
+    EXPECT_EQ(a.data_offset, static_cast<uint32_t>(slot() - overlay_buffer));
+    EXPECT_EQ(record.id, 1u);
+    EXPECT_EQ(record.enable & 1, 1);
+
+    const TextBitmap& b = item.bitmap;
+    EXPECT_EQ(b.width, 160);
+    EXPECT_EQ(b.height, 48);
+    EXPECT_EQ(b.text_width, 160);
+    EXPECT_EQ(b.text_height, 48);
+    EXPECT_EQ(b.data, nullptr);
+    EXPECT_EQ(item.font_attr_set, 1);
+
+    // Digits and colons stand on the baseline, 32 rows below the top: no ink
+    // below it, and nothing written past the area.
+    EXPECT_GT(ink_in_rows(160, 0, 32), 0);
+    EXPECT_EQ(ink_in_rows(160, 32, 48), 0);
+    EXPECT_TRUE(slot_untouched_from(7680));
+
+    // Anti-aliased edges: coverage values between none and full, each shown
+    // through the text table as that much opacity of white; the background
+    // value (also a possible coverage value) is see-through.
+    const ClutEntry* clut = reinterpret_cast<const ClutEntry*>(overlay_buffer + a.clut_offset);
+    int partial = 0, full = 0;
+    for (uint32_t i = 0; i < 7680; i++) {
+        const uint8_t v = slot()[i];
+        partial += v != kBackground && v > 0 && v < 255;
+        full += v == 255;
+        ASSERT_EQ(clut[v].alpha, v == kBackground ? 0 : v) << i;
+        ASSERT_EQ(clut[v].y, 235);
+    }
+    EXPECT_GT(partial, 0);
+    EXPECT_GT(full, 0);
+}
+
+// A text too long for its box: the character that crosses the right edge is
+// drawn clipped, and lines that do not fit below are dropped.
+TEST_F(StringArea, LongTextIsClippedAtTheEdgeAndTheLinesBelowTheBoxDropped) {
+    const char* text = "CAMERA-0123456789ABCDEF";
+
+    TextItem one_line = text_item(text, 96, 48, 32);
+    uint32_t size = 0;
+    std::string out;
+    ASSERT_EQ(insert(one_line, &size, &out), 0) << out;
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(size, 96u * 48);
+    EXPECT_TRUE(slot_untouched_from(96 * 48));
+    const std::string first_line(reinterpret_cast<const char*>(slot()), 96 * 48);
+    // Ink reaches the last columns: the crossing character is cut, not moved.
+    int right_edge_ink = 0;
+    for (int r = 0; r < 48; r++)
+        for (int c = 88; c < 96; c++) right_edge_ink += slot()[r * 96 + c] != kBackground;
+    EXPECT_GT(right_edge_ink, 0);
+
+    // A 110-row box (112 aligned) holds a second line at row 48; a third
+    // would need rows 96 to 143 and is dropped, though its capitals would
+    // start inside the box.
+    memset(slot(), kUntouched, stream_budget);
+    TextItem two_lines = text_item(text, 96, 110, 32);
+    ASSERT_EQ(insert(two_lines, &size, &out), 0) << out;
+    EXPECT_EQ(size, 96u * 112);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(slot()), 96 * 48), first_line);
+    EXPECT_GT(ink_in_rows(96, 48, 96), 0);
+    EXPECT_EQ(ink_in_rows(96, 96, 112), 0);
+    EXPECT_TRUE(slot_untouched_from(96 * 112));
+}
+
+// Font sizes whose line (1.5 x the size) is taller than the box: the first
+// line is still drawn whole into the block, and only the box's rows reach
+// the area.
+TEST_F(StringArea, LineTallerThanTheBoxStaysInsideTheArea) {
+    struct Case { uint8_t font_size; int32_t h; };
+    for (const Case& c : {Case{20, 24}, Case{38, 48}, Case{38, 21}}) {
+        SCOPED_TRACE(c.font_size);
+        memset(slot(), kUntouched, stream_budget);
+        TextItem item = text_item("Qgjpy|", 80, c.h, c.font_size);
+        uint32_t size = 0;
+        std::string out;
+        ASSERT_EQ(insert(item, &size, &out), 0) << out;
+        const uint32_t height4 = (static_cast<uint32_t>(c.h) + 3) & ~3u;
+        EXPECT_EQ(size, 96 * height4);
+        EXPECT_EQ(overlay_inserts[1].areas[3].height, height4);
+        EXPECT_GT(ink_in_rows(96, 0, height4), 0);
+        EXPECT_TRUE(slot_untouched_from(size));
+    }
+}
+
+TEST_F(StringArea, EmptyTextIsASeeThroughAreaThatStillTakesItsRoom) {
+    TextItem item = text_item("", 160, 48, 32);
+    uint32_t size = 0;
+    std::string out;
+    ASSERT_EQ(insert(item, &size, &out), 0) << out;
+    EXPECT_EQ(size, 7680u);
+    EXPECT_EQ(overlay_inserts[1].areas[3].enable, 1);
+    EXPECT_EQ(ink_in_rows(160, 0, 48), 0);
+    EXPECT_TRUE(slot_untouched_from(7680));
+}
+
+TEST_F(StringArea, FailuresPrintTheirMessagesAndWriteNothing) {
+    ScopedLocale utf8("C.UTF-8");
+    const std::string tail_1762 = "---->insert_string_ovlerylay_new_cpio:1348 text_string_convert error!!!\n";
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* font_path;
+        uint8_t font_size;
+        std::string out;
+    };
+    const Case cases[] = {
+        // Size 0 opens the font at 32 pixels but gives lines of 0 rows.
+        {"font size 0", "12", kCameraFont, 0,
+         "The height of the buffer to be filled with bitmap data is smaller than the font size.\n"
+         "--->text_string_convert:992\n" +
+             tail_1762 + "Insert str overlay failed, str:12 pos(1762, 1035)\n"},
+        {"invalid byte sequence", "ab\xff", kCameraFont, 32,
+         "---->text_string_convert:928 char_to_wchar error\n" + tail_1762 +
+             "Insert str overlay failed, str:ab\xff pos(1762, 1035)\n"},
+        {"missing font", "12", "/etc/init.d/none.ttf", 32,
+         "Error 1! The font file " + root.path() + "/etc/init.d/none.ttf could not be opened or read, or it is broken.\n"
+         "---->text_string_convert:958 text_set_font error\n" +
+             tail_1762 + "Insert str overlay failed, str:12 pos(1762, 1035)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        memset(overlay_inserts, 0, sizeof overlay_inserts);
+        TextItem item = text_item(c.text, 160, 48, c.font_size);
+        snprintf(item.font_path, sizeof item.font_path, "%s", c.font_path);
+        uint32_t size = 12345;
+        std::string out;
+        EXPECT_EQ(insert(item, &size, &out), -1);
+        EXPECT_EQ(out, c.out);
+        EXPECT_EQ(size, 12345u);
+        EXPECT_EQ(item.bitmap.data, nullptr);
+        EXPECT_TRUE(slot_untouched_from(0));
+        const OverlayInsert zero{};
+        EXPECT_EQ(memcmp(&overlay_inserts[1], &zero, sizeof zero), 0);
+    }
+}
+
+TEST_F(StringArea, TextIsReadInTheEnvironmentsLocale) {
+    ScopedLocale utf8("C.UTF-8");
+    TextItem item = text_item("-5\xc2\xb0", 64, 48, 32);  // "-5°"
+    uint32_t size = 0;
+    std::string out;
+    EXPECT_EQ(insert(item, &size, &out), 0) << out;
+    EXPECT_EQ(out, "");
+}
+
+// The font is opened once per item, at the item's first rendering: a font
+// that failed is not tried again, and a later size is not applied.
+TEST_F(StringArea, FontIsSetOnlyAtTheItemsFirstRendering) {
+    TextItem broken = text_item("7", 64, 48, 32);
+    snprintf(broken.font_path, sizeof broken.font_path, "%s", "/etc/init.d/none.ttf");
+    uint32_t size = 0;
+    std::string out;
+    ASSERT_EQ(insert(broken, &size, &out), -1);
+    EXPECT_NE(out.find("text_set_font error"), std::string::npos) << out;
+    // No second attempt: the library has no face, so the character fails.
+    ASSERT_EQ(insert(broken, &size, &out), -1);
+    EXPECT_EQ(out.rfind("--->text_string_convert:992\n", 0), 0u) << out;
+
+    TextItem item = text_item("7", 64, 48, 32);
+    ASSERT_EQ(insert(item, &size, &out), 0) << out;
+    // Moved to a 720p layout (size 20, 24-row box, 30-row lines): the face
+    // stays at 32 pixels, which lines of 30 rows cannot hold.
+    item.font_size = 20;
+    item.h = 24;
+    ASSERT_EQ(insert(item, &size, &out), -1);
+    EXPECT_EQ(out.rfind("The height of the buffer to be filled with bitmap data is smaller than the font size.\n", 0),
+              0u)
+        << out;
+}
+
+TEST_F(StringArea, AreaLargerThanTheRoomLeftIsNotWritten) {
+    TextItem item = text_item("20:01:52", 160, 48, 32);
+    uint32_t size = 0;
+    std::string out;
+    EXPECT_EQ(insert(item, &size, &out, 7679), kAreaOverBudget);
+    EXPECT_EQ(size, 7680u);
+    EXPECT_EQ(out, "");
+    EXPECT_TRUE(slot_untouched_from(0));
+    EXPECT_EQ(overlay_inserts[1].areas[3].enable, 0);
+    EXPECT_EQ(item.bitmap.data, nullptr);
+
+    EXPECT_EQ(insert(item, &size, &out, 7680), 0);
+    EXPECT_EQ(overlay_inserts[1].areas[3].enable, 1);
+}
+
+}  // namespace
