@@ -208,7 +208,8 @@ TEST_F(Convert, ClipsAtTheRightEdgeAndLeftOfColumnZero) {
     ASSERT_EQ(left.convert('W', -5, &info), 0);
     EXPECT_TRUE(left.guards_intact());
     for (int r = 0; r < 48; ++r)
-        for (int c = 0; c + 5 < 128; ++c) ASSERT_EQ(left.at(r, c), at_zero.at(r, c + 5)) << r << "," << c;
+        for (int c = 0; c < 128; ++c)
+            ASSERT_EQ(left.at(r, c), c + 5 < 128 ? at_zero.at(r, c + 5) : 0) << r << "," << c;
 }
 
 TEST_F(Convert, CodeMissingFromTheFontDrawsTheMissingGlyph) {

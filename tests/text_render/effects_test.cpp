@@ -222,7 +222,7 @@ TEST_F(Effects, BodyPixelsStayAboveTheOutlineValue) {
     struct Case {
         uint8_t background, outline;
     };
-    for (const Case& c : {Case{0x00, 0x40}, Case{0x1E, 0x01}, Case{0x00, 0xFF}}) {
+    for (const Case& c : {Case{0x00, 0x40}, Case{0x1E, 0x01}, Case{0x1E, 0xFF}}) {
         SCOPED_TRACE(int(c.outline));
         PixelValues pixels = {c.background, 0xFF, c.outline, 0};
         text2bitmap_lib_deinit();
