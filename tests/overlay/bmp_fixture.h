@@ -43,7 +43,7 @@ struct BmpFixture {
     std::string bytes() const {
         std::string out;
         auto put = [&out](uint64_t v, int n) {
-            for (int i = 0; i < n; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+            for (int i = 0; i < n; ++i) out.push_back(i < 8 ? static_cast<char>((v >> (8 * i)) & 0xFF) : '\0');
         };
         const int64_t row_bytes = static_cast<int64_t>(width) + row_padding;
         const int64_t true_size = 1078 + (height > 0 && width > 0 ? row_bytes * height : 0);
