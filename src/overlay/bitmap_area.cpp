@@ -18,7 +18,9 @@ constexpr int32_t kMaxAreaHeight = 0xFFFC;
 constexpr int32_t kNarrowLogoWidth = 200;
 // Silhouette icons are drawn through this entry, a copy of entry 255.
 constexpr int kSilhouetteEntry = 254;
-constexpr uint32_t kMovedClutOffset = 10 * kClutSize;
+// The first slot after area 9's; area 10, whose slot it is by the rule,
+// never holds a bitmap in either mode.
+constexpr uint32_t kMovedClutOffset = 8 * kClutSize;
 
 // What a stream has drawn into one of its areas: which item, where its pixel
 // block lies and how large it is. `item` is null when the area must be drawn

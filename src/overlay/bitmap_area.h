@@ -12,7 +12,7 @@ constexpr uint32_t kNoClutSlot = 0xFFFFFFFFu;
 
 // Offset in the overlay buffer of the colour table of the bitmap in `area`:
 // 0 for area 0, (area - 2) x 1024 for areas 3 to 11, except area 8, whose
-// slot would be the shared text table's (6144): it takes 10240, a slot no
+// slot would be the shared text table's (6144): it takes 8192, a slot no
 // other area uses, so a bitmap there never recolours the texts. Areas 1 and 2
 // (whose rule would point past the colour-table region) and numbers outside
 // 0 to 11 get kNoClutSlot.

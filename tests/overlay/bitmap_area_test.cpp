@@ -329,7 +329,7 @@ TEST_F(BitmapArea, ItemWithoutFileFailsOnEveryPassAndWritesNothing) {
 TEST_F(BitmapArea, ColourTableSlots) {
     struct Case { int area; uint32_t offset; };
     const Case cases[] = {{0, 0},     {3, 1024},  {4, 2048},  {5, 3072},         {6, 4096},
-                          {7, 5120},  {8, 10240}, {9, 7168},  {10, 8192},        {11, 9216},
+                          {7, 5120},  {8, 8192},  {9, 7168},  {10, 8192},        {11, 9216},
                           {1, kNoClutSlot}, {2, kNoClutSlot}, {12, kNoClutSlot}, {-1, kNoClutSlot}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.area);
@@ -341,7 +341,7 @@ TEST_F(BitmapArea, BatteryIconInArea8LeavesTheTextTableAlone) {
     BmpItem& item = item_with(kBmpBattery, picture(100, 37), 1);
     uint32_t size = 0;
     ASSERT_EQ(insert(0, 8, stream_slot_start(5), item, &size), 0);
-    EXPECT_EQ(overlay_inserts[0].areas[8].clut_offset, 10240u);
+    EXPECT_EQ(overlay_inserts[0].areas[8].clut_offset, 8192u);
     for (uint32_t i = kTextClutOffset; i < kTextClutOffset + kClutSize; ++i) ASSERT_EQ(buffer_[i], kUntouched);
 }
 
