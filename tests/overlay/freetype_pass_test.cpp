@@ -1,0 +1,361 @@
+// The FreeType mode's pass driven in-process against a simulator root: which
+// streams it composes, where their areas go, when it fails and when it slows
+// the tick.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "control/command_line.h"
+#include "control/settings.h"
+#include "control/tick_timer.h"
+#include "overlay/freetype_layout.h"
+#include "overlay/freetype_pass.h"
+#include "overlay/overlay_buffer.h"
+#include "platform/sim/sim_clock.h"
+#include "support/fastosd_resources.h"
+#include "support/mapped_buffer.h"
+#include "support/request_log.h"
+#include "text2bitmap.h"
+
+namespace {
+
+constexpr char kHostFont[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr char kCameraFont[] = "/etc/init.d/Qirel_Res/ttf/vector.ttf";
+constexpr char kAdc[] = "sys/devices/platform/e8000000.apb/e801d000.adc/iio:device0/in_voltage2_raw";
+// 2021-03-08 20:01:52 UTC.
+constexpr time_t kNow = 1615233712;
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string file_bytes(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class FreeTypePass : public testing::Test {
+protected:
+    void SetUp() override {
+        // The pass arms the real-time timer; its signal must not end the tests.
+        signal(SIGALRM, SIG_IGN);
+        new_root();
+    }
+    // A fresh camera: the simulator starts a new request log and new
+    // request counts for it.
+    void new_root() {
+        root_ = std::make_unique<TempSimRoot>();
+        const TempSimRoot& root = *root_;
+        root.write_file("etc/inittab", "");
+        root.write_file("proc/device-tree/kx_boot_mode", "0");
+        root.write_file("proc/device-tree/kx_time_zone", "8");
+        root.write_file("proc/device-tree/kx_camera_bat_index", "3");
+        root.write_file("proc/device-tree/kx_camraidstr", "CAM42");
+        root.write_file(kAdc, "1500");  // 34 degrees Fahrenheit, 1 Celsius
+        root.write_file("sys/class/gpio/gpio52/value", "0");
+        root.write_file("sys/class/gpio/gpio53/value", "0");
+        const std::string font = file_bytes(kHostFont);
+        ASSERT_FALSE(font.empty()) << kHostFont;
+        root.write_file(kCameraFont, font);
+        write_test_icons(root, "osd_res_8bit_1920_1080");
+        write_test_icons(root, "osd_res_8bit_1280_720");
+    }
+    const TempSimRoot& root() const { return *root_; }
+    void TearDown() override {
+        set_tick_timer(0, 0, 0, 0);
+        stop();
+    }
+    void stop() {
+        text2bitmap_lib_deinit();
+        sim_clock_release();
+        unmap_sim_overlay();
+    }
+
+    // Maps the buffer of a driver with `driver_lines`, selects `streams` and
+    // sets up the daemon as start-up does in this mode.
+    bool start(const std::vector<std::string>& driver_lines, std::initializer_list<int> streams) {
+        if (!map_sim_overlay(root(), driver_lines)) return false;
+        g_settings.flag_linuxosd_same_fastosd = 0;
+        for (TextItem& item : g_settings.text_items)
+            snprintf(item.font_path, sizeof item.font_path, "%s", kCameraFont);
+        for (int s : streams) stream_enabled[s] = 1;
+        tick_timer = itimerval{};
+        sim_clock_fix(kNow);
+        return text2bitmap_lib_init(&g_settings.text_pixel_type) == 0;
+    }
+
+    // One pass, returning its result and what it printed.
+    int pass(std::string* out = nullptr) {
+        testing::internal::CaptureStdout();
+        const int result = update_all_overlay();
+        fflush(stdout);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        if (out) *out = printed;
+        return result;
+    }
+
+    std::vector<LoggedRequest> requests(const std::string& name) const {
+        return requests_named(read_request_log(root().path()), name);
+    }
+
+    static long slot_offset(int slot) { return 16384 + static_cast<long>(stream_budget) * slot; }
+
+    std::unique_ptr<TempSimRoot> root_;
+};
+
+TEST_F(FreeTypePass, ComposesTheTenAreasOfOneStreamIntoItsSlot) {
+    ASSERT_TRUE(start({"stream 1 2 1920 1080"}, {1}));
+    std::string out;
+    ASSERT_EQ(pass(&out), 0) << out;
+    EXPECT_STREQ(g_settings.resource_dir, "/etc/init.d//Qirel_Res/osd_res_8bit_1920_1080/");
+    EXPECT_STREQ(g_settings.text_items[kTextCameraId].text, "CAM42");
+    EXPECT_STREQ(g_settings.text_items[kTextTime].text, "20:01:52");
+    // Bitmap items 1 and 2 have no file in this mode: areas 6 and 7 fail.
+    EXPECT_TRUE(contains(out, "----->insert_bmp_ovlerylay_cpio:691 Read  error\n"
+                              "Insert bmp overlay failed, bmp_path: pos(0, 0)\n"))
+        << out;
+
+    const std::vector<LoggedRequest> sent = requests("set_overlay_insert");
+    ASSERT_EQ(sent.size(), 1u);
+    const LoggedRequest& r = sent[0];
+    EXPECT_EQ(r.number("id"), 1);
+    EXPECT_EQ(r.number("enable"), 1);
+
+    struct Area { int area; long enable, width, height, start_x, start_y, clut_offset; };
+    const Area areas[] = {
+        {0, 1, 96, 48, 960, 1032, 6144},   // camera id
+        {1, 1, 64, 48, 1416, 1032, 6144},  // "34"
+        {2, 1, 64, 48, 1512, 1032, 6144},  // "1": 1498 + 16, rounded down
+        {3, 1, 192, 48, 1576, 1032, 6144}, // date
+        {4, 1, 160, 48, 1760, 1032, 6144}, // time
+        {5, 1, 192, 100, 4, 976, 3072},    // logo, 180 x 100
+        {6, 0, 0, 0, 0, 0, 0},
+        {7, 0, 0, 0, 0, 0, 0},
+        {8, 1, 64, 40, 1244, 1032, 8192},  // battery, off the text table's slot
+        {9, 1, 64, 40, 1340, 1036, 7168},  // moon
+        {10, 0, 0, 0, 0, 0, 0},
+        {11, 0, 0, 0, 0, 0, 0},
+    };
+    long expected_offset = slot_offset(6);
+    for (const Area& a : areas) {
+        SCOPED_TRACE(a.area);
+        EXPECT_EQ(r.area_number(a.area, "enable"), a.enable);
+        EXPECT_EQ(r.area_number(a.area, "width"), a.width);
+        EXPECT_EQ(r.area_number(a.area, "height"), a.height);
+        EXPECT_EQ(r.area_number(a.area, "start_x"), a.start_x);
+        EXPECT_EQ(r.area_number(a.area, "start_y"), a.start_y);
+        EXPECT_EQ(r.area_number(a.area, "clut_offset"), a.clut_offset);
+        if (!a.enable) continue;
+        // Back to back from the start of slot 6, failed areas taking no room.
+        EXPECT_EQ(r.area_number(a.area, "data_offset"), expected_offset);
+        EXPECT_EQ(r.area_number(a.area, "total_size"), a.width * a.height);
+        expected_offset += r.area_number(a.area, "total_size");
+    }
+}
+
+// The battery icon is loaded into area 8, whose slot by the bitmap rule would
+// be the text table's: the texts must still be shown in their own colour.
+TEST_F(FreeTypePass, BatteryIconLeavesTheTextColourTableIntact) {
+    ASSERT_TRUE(start({"stream 1 2 1920 1080"}, {1}));
+    ASSERT_EQ(pass(), 0);
+    ASSERT_TRUE(g_settings.bmp_items[kBmpBattery].loaded);
+    const ClutEntry* text = reinterpret_cast<const ClutEntry*>(overlay_buffer + 6144);
+    for (int i = 0; i < 256; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(text[i].alpha, i == 30 ? 0 : i);
+        EXPECT_EQ(text[i].y, 235);
+    }
+    // The battery's own table: its palette (entry 255 black, the key,
+    // see-through), every other entry opaque.
+    const ClutEntry* battery = reinterpret_cast<const ClutEntry*>(overlay_buffer + 8192);
+    EXPECT_EQ(battery[2].alpha, 255);
+    EXPECT_EQ(battery[255].alpha, 0);
+}
+
+TEST_F(FreeTypePass, TwoStreamsAreComposedIntoTheirOwnSlots) {
+    ASSERT_TRUE(start({"stream 0 2 1280 720", "stream 1 2 1920 1080"}, {0, 1}));
+    std::string out;
+    ASSERT_EQ(pass(&out), 0) << out;
+    const std::vector<LoggedRequest> sent = requests("set_overlay_insert");
+    ASSERT_EQ(sent.size(), 2u);
+    for (int s = 0; s < 2; s++) {
+        SCOPED_TRACE(s);
+        EXPECT_EQ(sent[s].number("id"), s);
+        EXPECT_EQ(sent[s].area_number(0, "data_offset"), slot_offset(5 + s));
+        for (int area : {0, 1, 2, 3, 4, 5, 8, 9}) EXPECT_EQ(sent[s].area_number(area, "enable"), 1) << area;
+    }
+    // 720p boxes are 24 rows high, the date box 108 wide (pitch 128).
+    EXPECT_EQ(sent[0].area_number(3, "height"), 24);
+    EXPECT_EQ(sent[0].area_number(3, "pitch"), 128);
+    EXPECT_EQ(sent[0].area_number(4, "start_x"), 1184);
+    EXPECT_EQ(sent[1].area_number(3, "height"), 48);
+    EXPECT_EQ(sent[1].area_number(3, "pitch"), 192);
+}
+
+TEST_F(FreeTypePass, SkipsStreamsNotReadyUnsupportedOrWithoutASlot) {
+    ASSERT_TRUE(start({"stream 0 1 1920 1080", "stream 1 2 1920 720", "stream 2 2 1920 1080", "stream 3 2 1920 1080"},
+                      {0, 1, 2, 3}));
+    std::string out;
+    ASSERT_EQ(pass(&out), 0) << out;
+    // Stream 0, not ready, is passed over without a word.
+    EXPECT_EQ(out.rfind("Not support resolution 1920x720  to auto do ovleray yet, stream_id:1 \n", 0), 0u) << out;
+    EXPECT_TRUE(contains(out, "Stream 3 has no data slot in the overlay buffer, skipped\n")) << out;
+    const std::vector<LoggedRequest> sent = requests("set_overlay_insert");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].number("id"), 2);
+    EXPECT_EQ(sent[0].area_number(0, "data_offset"), slot_offset(7));
+    // Stream 3 is refused before the driver is asked about it.
+    for (const LoggedRequest& q : requests("stream_state")) EXPECT_NE(q.number("id"), 3) << q.line;
+}
+
+TEST_F(FreeTypePass, StreamQueriesThatFailSkipTheStream) {
+    struct Case { const char* rule; const char* out; };
+    const Case cases[] = {
+        {"fail stream_state", "Get stream:1 state failed\nget_stream_state error stream_id:1\n"},
+        {"fail stream_format", "Get format error for stream_id:1\nget_stream_format error, stream_id:1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        new_root();
+        ASSERT_TRUE(start({"stream 1 2 1920 1080", c.rule}, {1}));
+        std::string out;
+        EXPECT_EQ(pass(&out), 0);
+        EXPECT_EQ(out, c.out);
+        EXPECT_TRUE(requests("set_overlay_insert").empty());
+        stop();
+    }
+}
+
+TEST_F(FreeTypePass, FailsThePassWhenAStreamExceedsItsBudgetOrIsRefused) {
+    struct Case { const char* rule; const char* out_part; };
+    const Case cases[] = {
+        // A budget of 8000 bytes: 4608 + 3072 fit, the Celsius box does not.
+        {"buffer_size 80384",
+         "overlay size: total size [10752] of all areas can not be larger than the buffer size [8000]\n"},
+        {"fail set_overlay_insert", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        new_root();
+        ASSERT_TRUE(start({"stream 1 2 1920 1080", c.rule}, {1}));
+        std::string out;
+        EXPECT_EQ(pass(&out), -1);
+        EXPECT_TRUE(contains(out, c.out_part)) << out;
+        EXPECT_EQ(g_settings.tick_rearm_pending, 1);
+        EXPECT_EQ(tick_timer.it_interval.tv_sec, 0);
+        stop();
+    }
+    // The refused area wrote nothing past the two that fit.
+    new_root();
+    ASSERT_TRUE(start({"stream 1 2 1920 1080", "buffer_size 80384"}, {1}));
+    ASSERT_EQ(pass(), -1);
+    const uint8_t* slot = stream_slot_start(6);
+    for (uint32_t i = 7680; i < stream_budget; i++) ASSERT_EQ(slot[i], 0) << i;
+    EXPECT_TRUE(requests("set_overlay_insert").empty());
+}
+
+TEST_F(FreeTypePass, SlowsTheTickToOneSecondOnlyOnceAndOnlyAfterASubmission) {
+    ASSERT_TRUE(start({"stream 1 1 1920 1080"}, {1}));
+    ASSERT_EQ(pass(), 0);
+    EXPECT_EQ(g_settings.tick_rearm_pending, 1);
+    EXPECT_EQ(tick_timer.it_interval.tv_sec, 0);
+
+    root().write_file("dev/iav", driver_config({"stream 1 2 1920 1080"}));
+    ASSERT_EQ(pass(), 0);
+    EXPECT_EQ(g_settings.tick_rearm_pending, 0);
+    EXPECT_EQ(tick_timer.it_interval.tv_sec, 1);
+    EXPECT_EQ(tick_timer.it_interval.tv_usec, 0);
+    EXPECT_EQ(tick_timer.it_value.tv_sec, 1);
+    EXPECT_EQ(tick_timer.it_value.tv_usec, 0);
+
+    tick_timer = itimerval{};
+    ASSERT_EQ(pass(), 0);
+    EXPECT_EQ(tick_timer.it_interval.tv_sec, 0);
+    EXPECT_EQ(requests("set_overlay_insert").size(), 2u);
+}
+
+TEST_F(FreeTypePass, NoStreamSelectedSubmitsNothingAndKeepsThePeriod) {
+    ASSERT_TRUE(start({"stream 1 2 1920 1080"}, {}));
+    ASSERT_EQ(pass(), 0);
+    EXPECT_TRUE(requests("stream_state").empty());
+    EXPECT_EQ(g_settings.tick_rearm_pending, 1);
+}
+
+TEST_F(FreeTypePass, QuitRequestedBeforeThePassDoesNothing) {
+    ASSERT_TRUE(start({"stream 1 2 1920 1080"}, {1}));
+    g_settings.running = 0;
+    std::string out;
+    EXPECT_EQ(pass(&out), 0);
+    EXPECT_EQ(out, "Caught quit siganl, didn't insert overlay!!!\n");
+    EXPECT_TRUE(requests("stream_state").empty());
+}
+
+// With /etc/inittab the pass never ends the daemon; without it, a missing
+// boot-mode property skips the exit test once and auto mode keeps it going.
+TEST_F(FreeTypePass, BootConditionsThatKeepTheDaemonRunning) {
+    struct Case { bool inittab; const char* boot_mode; };
+    for (const Case& c : {Case{true, "1"}, Case{false, nullptr}}) {
+        SCOPED_TRACE(c.inittab);
+        new_root();
+        if (!c.inittab) root().remove("etc/inittab");
+        if (c.boot_mode) root().write_file("proc/device-tree/kx_boot_mode", c.boot_mode);
+        else root().remove("proc/device-tree/kx_boot_mode");
+        ASSERT_TRUE(start({"stream 1 2 1920 1080"}, {1}));
+        std::string out;
+        ASSERT_EQ(pass(&out), 0);
+        EXPECT_EQ(contains(out, "****Open /proc/device-tree/kx_boot_mode error\n"), c.boot_mode == nullptr) << out;
+        ASSERT_EQ(pass(&out), 0);
+        EXPECT_FALSE(contains(out, "kx_boot_mode")) << out;
+        EXPECT_EQ(requests("set_overlay_insert").size(), 2u);
+        stop();
+    }
+}
+
+// A text area that worked on one pass and fails on the next is switched off,
+// and the areas after it move up into its room.
+TEST_F(FreeTypePass, TextAreaThatFailsLaterIsSwitchedOff) {
+    ASSERT_TRUE(start({"stream 1 2 1920 1080"}, {1}));
+    ASSERT_EQ(pass(), 0);
+    snprintf(g_settings.text_items[kTextCameraId].text, sizeof g_settings.text_items[0].text, "%s", "\xff");
+    std::string out;
+    ASSERT_EQ(pass(&out), 0);
+    EXPECT_TRUE(contains(out, "---->text_string_convert:928 char_to_wchar error\n")) << out;
+    const std::vector<LoggedRequest> sent = requests("set_overlay_insert");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].area_number(0, "enable"), 0);
+    EXPECT_EQ(sent[1].area_number(1, "data_offset"), slot_offset(6));
+    // The logo is drawn again at its new place.
+    const long logo = sent[1].area_number(5, "data_offset");
+    EXPECT_EQ(sent[1].area_number(5, "enable"), 1);
+    EXPECT_EQ(logo, sent[0].area_number(5, "data_offset") - 96 * 48);
+    EXPECT_EQ(overlay_buffer[logo], 1);
+}
+
+TEST_F(FreeTypePass, TemperatureReadingsAreRightAlignedOnTheirBase) {
+    struct Case { uint32_t width, height; int slot; const char* text; int32_t x; };
+    const Case cases[] = {
+        {1920, 1080, kTextFahrenheit, "100", 1400}, {1920, 1080, kTextFahrenheit, "72", 1416},
+        {1920, 1080, kTextFahrenheit, "5", 1432},   {1920, 1080, kTextFahrenheit, "-5", 1424},
+        {1920, 1080, kTextCelsius, "-12", 1490},    {1280, 720, kTextFahrenheit, "-12", 938},
+        {1280, 720, kTextCelsius, "1", 1004},       {848, 480, kTextFahrenheit, "5", 630},
+        {2496, 1872, kTextCelsius, "-5", 1926},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.width));
+        reset_settings_to_defaults();
+        snprintf(g_settings.text_items[c.slot].text, sizeof g_settings.text_items[c.slot].text, "%s", c.text);
+        const ResolutionLayout* layout = freetype_layout_for(c.width, c.height);
+        ASSERT_NE(layout, nullptr);
+        apply_freetype_positions(*layout);
+        EXPECT_EQ(g_settings.text_items[c.slot].x, c.x);
+    }
+    EXPECT_EQ(freetype_layout_for(1080, 1920), nullptr);
+}
+
+}  // namespace
