@@ -2,12 +2,13 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 
-// Formats into `field`, never past its end. Returns false when the text had
-// to be cut to fit.
+// Formats into `field` of `size` bytes, never past its end. Returns false
+// when the text had to be cut to fit.
+bool format_bounded(char* field, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+// The same for a field whose size the compiler knows.
 template <size_t N, typename... Args>
 bool format_field(char (&field)[N], const char* format, Args... args) {
-    int length = snprintf(field, N, format, args...);
-    return length >= 0 && static_cast<size_t>(length) < N;
+    return format_bounded(field, N, format, args...);
 }

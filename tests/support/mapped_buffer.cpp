@@ -1,9 +1,11 @@
 #include "support/mapped_buffer.h"
 
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include "control/command_line.h"
@@ -16,6 +18,9 @@
 #include "platform/platform.h"
 
 bool map_sim_overlay(const TempSimRoot& root, const std::vector<std::string>& driver_lines) {
+    // A pass re-arms the tick timer after its first submission; in a test
+    // process nobody takes the timer's signal, so it must not end the process.
+    signal(SIGALRM, SIG_IGN);
     root.write_file("dev/iav", driver_config(driver_lines));
     root.use_in_process();
     reset_settings_to_defaults();
@@ -40,6 +45,8 @@ bool map_sim_overlay(const TempSimRoot& root, const std::vector<std::string>& dr
 }
 
 void unmap_sim_overlay() {
+    struct itimerval off = {};
+    setitimer(ITIMER_REAL, &off, nullptr);
     for (BmpItem& item : g_settings.bmp_items) release_bmp_item(&item);
     release_font_resources();
     reset_bitmap_areas();

@@ -11,7 +11,8 @@
 // file, points the process at the root, opens the driver, maps the buffer and
 // sets `iav_fd`, `overlay_buffer`, `overlay_buffer_size` and `stream_budget`.
 // Also puts the settings, the stream selection, the overlay records and the
-// per-stream drawing state back to their start values. Returns false (after
+// per-stream drawing state back to their start values, and ignores the tick
+// timer's signal. Returns false (after
 // a gtest failure) when the driver cannot be set up.
 bool map_sim_overlay(const TempSimRoot& root, const std::vector<std::string>& driver_lines);
 
