@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "control/bounded_text.h"
 #include "control/settings.h"
 #include "platform/platform.h"
 #include "status/device_tree.h"
@@ -140,9 +141,7 @@ int update_datetime_moonphase_info() {
     BmpItem& moon = g_settings.bmp_items[kBmpMoon];
     // A resource folder too long for the field leaves a cut path, which the
     // bitmap insertion reports when it cannot open it.
-    const int moon_len =
-        snprintf(moon.path, sizeof moon.path, "%s/moon/moon%02d-8bit.bmp", g_settings.resource_dir, icon);
-    (void)moon_len;
+    format_field(moon.path, "%s/moon/moon%02d-8bit.bmp", g_settings.resource_dir, icon);
 
     TextItem& time_text = g_settings.text_items[kTextTime];
     snprintf(time_text.text, sizeof time_text.text, "%02d:%02d:%02d", tm_utc.tm_hour, tm_utc.tm_min,

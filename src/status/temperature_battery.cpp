@@ -4,6 +4,7 @@
 #include <memory>
 #include <unistd.h>
 
+#include "control/bounded_text.h"
 #include "control/settings.h"
 #include "platform/platform.h"
 #include "status/device_tree.h"
@@ -109,9 +110,7 @@ int update_temperature_battery() {
     // The number is the icon's as given, with no bounds check: a number
     // without an icon names a missing file, which the bitmap insertion
     // reports. A resource folder too long for the field leaves a cut path.
-    const int icon_len = snprintf(icon.path, sizeof icon.path, "%s/battery/ba%02d-8bit.bmp",
-                                  g_settings.resource_dir, static_cast<int>(battery));
-    (void)icon_len;
+    format_field(icon.path, "%s/battery/ba%02d-8bit.bmp", g_settings.resource_dir, static_cast<int>(battery));
 
     g_settings.sensor_refresh_pending = 0;
     return 0;
