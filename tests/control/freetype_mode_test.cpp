@@ -29,8 +29,8 @@ TEST(FreeTypeMode, RendersBothStreamsAndSlowsTheTickToOneSecond) {
     TempSimRoot root;
     make_camera(root);
     RunningProgram p("stampel", {"-r", "-f", "0", "-s", "0,1"}, {"STAMPEL_SIM_ROOT=" + root.path()});
-    // Three passes of stream 1: the first at once, the others a second apart.
-    ASSERT_TRUE(wait_until([&] { return inserts_of(root, 1).size() >= 3; }, 8000)) << p.out_so_far();
+    // Four passes of stream 1: the first at once, the others a second apart.
+    ASSERT_TRUE(wait_until([&] { return inserts_of(root, 1).size() >= 4; }, 10000)) << p.out_so_far();
     p.send_signal(SIGTERM);
     ProgramResult r = p.wait();
     EXPECT_EQ(r.exit_status, 0);
@@ -39,7 +39,7 @@ TEST(FreeTypeMode, RendersBothStreamsAndSlowsTheTickToOneSecond) {
 
     const long slot_size = (2113536 - 16384) / 8;
     const std::vector<LoggedRequest> shown = inserts_of(root, 1);
-    ASSERT_GE(shown.size(), 3u);
+    ASSERT_GE(shown.size(), 5u);
     const LoggedRequest& first = shown.front();
     EXPECT_EQ(first.number("enable"), 1);
     // Ten areas into slot 6: five texts through the text table, the logo,
@@ -71,9 +71,11 @@ TEST(FreeTypeMode, RendersBothStreamsAndSlowsTheTickToOneSecond) {
     EXPECT_EQ(small.front().area_number(4, "height"), 24);
 
     // After the first pass, one pass a second; the last request hides the
-    // overlay on the way out.
+    // overlay on the way out. A 10 ms expiry that came while the first pass
+    // ran may still start one more pass at once, so the spacing is measured
+    // from the second pass on.
     EXPECT_EQ(shown.back().number("enable"), 0);
-    for (size_t i = 1; i + 1 < shown.size(); i++) {
+    for (size_t i = 2; i + 1 < shown.size(); i++) {
         const long gap = shown[i].number("t_ms") - shown[i - 1].number("t_ms");
         EXPECT_GE(gap, 900) << i;
         EXPECT_LE(gap, 1300) << i;
