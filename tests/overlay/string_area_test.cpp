@@ -226,7 +226,7 @@ TEST_F(StringArea, EmptyTextIsASeeThroughAreaThatStillTakesItsRoom) {
 
 TEST_F(StringArea, FailuresPrintTheirMessagesAndWriteNothing) {
     ScopedLocale utf8("C.UTF-8");
-    const std::string tail_1762 = "---->insert_string_ovlerylay_new_cpio:1348 text_string_convert error!!!\n";
+    const std::string convert_failed = "---->insert_string_ovlerylay_new_cpio:1348 text_string_convert error!!!\n";
     struct Case {
         const char* name;
         const char* text;
@@ -239,14 +239,14 @@ TEST_F(StringArea, FailuresPrintTheirMessagesAndWriteNothing) {
         {"font size 0", "12", kCameraFont, 0,
          "The height of the buffer to be filled with bitmap data is smaller than the font size.\n"
          "--->text_string_convert:992\n" +
-             tail_1762 + "Insert str overlay failed, str:12 pos(1762, 1035)\n"},
+             convert_failed + "Insert str overlay failed, str:12 pos(1762, 1035)\n"},
         {"invalid byte sequence", "ab\xff", kCameraFont, 32,
-         "---->text_string_convert:928 char_to_wchar error\n" + tail_1762 +
+         "---->text_string_convert:928 char_to_wchar error\n" + convert_failed +
              "Insert str overlay failed, str:ab\xff pos(1762, 1035)\n"},
         {"missing font", "12", "/etc/init.d/none.ttf", 32,
          "Error 1! The font file " + root.path() + "/etc/init.d/none.ttf could not be opened or read, or it is broken.\n"
          "---->text_string_convert:958 text_set_font error\n" +
-             tail_1762 + "Insert str overlay failed, str:12 pos(1762, 1035)\n"},
+             convert_failed + "Insert str overlay failed, str:12 pos(1762, 1035)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
