@@ -30,13 +30,15 @@ TEST(FastOsdDaemon, SlowsTheTickToHalfASecondAfterTheFirstSubmission) {
     root.write_file("etc/inittab", "");
     RunningProgram p("stampel", {"-r", "-s", "1"}, {"STAMPEL_SIM_ROOT=" + root.path()});
     ASSERT_TRUE(wait_until(
-        [&] { return requests_named(read_request_log(root.path()), "set_overlay_insert").size() >= 4; }, 5000));
+        [&] { return requests_named(read_request_log(root.path()), "set_overlay_insert").size() >= 5; }, 6000));
     p.send_signal(SIGTERM);
     ProgramResult r = p.wait();
     EXPECT_EQ(r.exit_status, 0);
     std::vector<LoggedRequest> sent = requests_named(read_request_log(root.path()), "set_overlay_insert");
     ASSERT_GE(sent.size(), 4u);
-    for (size_t i = 1; i + 1 < sent.size(); i++) {
+    // A 10 ms expiry that came during the first pass may start one more pass
+    // at once; from then on passes are half a second apart.
+    for (size_t i = 2; i + 1 < sent.size(); i++) {
         const long gap = sent[i].number("t_ms") - sent[i - 1].number("t_ms");
         EXPECT_GE(gap, 450) << i;
         EXPECT_LE(gap, 700) << i;
