@@ -14,6 +14,7 @@
 #include "overlay/freetype_pass.h"
 #include "overlay/glyph_sets.h"
 #include "overlay/overlay_buffer.h"
+#include "overlay/stream_pass.h"
 #include "platform/platform.h"
 #include "status/camera_id.h"
 #include "status/datetime_moon.h"
@@ -42,23 +43,10 @@ bool attach_glyph_set(int res_index) {
 // One stream of the pass. Returns 1 when submitted, 0 when skipped, -1 when
 // the pass fails.
 int update_stream(int s) {
-    // Stream s writes into data slot s + 2; the buffer has eight.
-    if (s + 2 >= kStreamSlotCount) {
-        printf("Stream %d has no data slot in the overlay buffer, skipped\n", s);
-        return 0;
-    }
+    // The date refresher keeps its own clock for the stream being updated.
     g_update_stream_id = s;
-    uint32_t state = 0;
-    if (get_stream_state(s, &state) < 0) {
-        printf("get_stream_state error stream_id:%d\n", s);
-        return 0;
-    }
-    if (state != kStreamStateReady) return 0;
     uint32_t width = 0, height = 0;
-    if (get_stream_format(s, &width, &height) < 0) {
-        printf("get_stream_format error, stream_id:%d\n", s);
-        return 0;
-    }
+    if (!stream_ready_for_pass(s, kFastOsdFirstDataSlot, &width, &height)) return 0;
     const int res_index = resolution_index(width, height);
     if (res_index < 0) {
         printf("Not support resolution %dx%d  to auto do ovleray yet, stream_id:%d \n", static_cast<int>(width),

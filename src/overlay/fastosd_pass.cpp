@@ -8,6 +8,7 @@
 #include "overlay/bitmap_area.h"
 #include "overlay/glyph_sets.h"
 #include "overlay/overlay_buffer.h"
+#include "overlay/stream_pass.h"
 #include "overlay/text_clut.h"
 
 namespace {
@@ -45,18 +46,6 @@ struct PlacedGlyph {
     GlyphIndexEntry entry;
     uint32_t advance;
 };
-
-// Adds an area of `size` bytes to the pass's running total, or reports that
-// the stream's data would exceed its budget.
-bool count_area(uint32_t size, uint32_t* total) {
-    *total += size;
-    if (*total > stream_budget) {
-        printf("overlay size: total size [%d] of all areas can not be larger than the buffer size [%d]\n",
-               static_cast<int>(*total), static_cast<int>(stream_budget));
-        return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -170,7 +159,7 @@ int insert_string_ovlerylay_cpio_same_fastosd(int stream, int area, uint8_t* des
 }
 
 int compose_fastosd_stream(int stream, uint32_t stream_width) {
-    uint8_t* position = stream_slot_start(stream + 2);
+    uint8_t* position = stream_slot_start(stream + kFastOsdFirstDataSlot);
     uint32_t total = 0;
 
     for (int area = 0; area <= kBmpIcon01; area++) {
@@ -181,7 +170,7 @@ int compose_fastosd_stream(int stream, uint32_t stream_width) {
                          ? insert_bmp_ovlerylay_cpio_fill_bg(stream, area, position, item, &size, room)
                          : insert_bmp_ovlerylay_cpio(stream, area, position, item, &size, room);
         if (result == kAreaOverBudget) {
-            count_area(size, &total);
+            count_area_in_budget(size, &total);
             return -1;
         }
         if (result < 0) {
@@ -190,7 +179,7 @@ int compose_fastosd_stream(int stream, uint32_t stream_width) {
             overlay_inserts[stream].areas[area].enable = 0;
             continue;
         }
-        if (!count_area(size, &total)) return -1;
+        if (!count_area_in_budget(size, &total)) return -1;
         position += size;
     }
     for (int slot = 0; slot < kTextItemCount; slot++) {
@@ -200,7 +189,7 @@ int compose_fastosd_stream(int stream, uint32_t stream_width) {
         int result = insert_string_ovlerylay_cpio_same_fastosd(stream, area, position, &g_settings.text_items[slot],
                                                                stream_width, &size, room);
         if (result == kAreaOverBudget) {
-            count_area(size, &total);
+            count_area_in_budget(size, &total);
             return -1;
         }
         if (result < 0) {
@@ -209,7 +198,7 @@ int compose_fastosd_stream(int stream, uint32_t stream_width) {
             overlay_inserts[stream].areas[area].enable = 0;
             continue;
         }
-        if (!count_area(size, &total)) return -1;
+        if (!count_area_in_budget(size, &total)) return -1;
         position += size;
     }
     return 0;

@@ -7,6 +7,9 @@
 
 #include "control/settings.h"
 
+// Stream s writes its areas into data slot s + 2.
+constexpr int kFastOsdFirstDataSlot = 2;
+
 // Composes stream `stream` (of width `stream_width`) into its data slot and
 // fills its record in `overlay_inserts`. Returns 0, or -1 when the stream's
 // data would exceed `stream_budget` (after the budget message).

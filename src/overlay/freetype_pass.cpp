@@ -11,6 +11,7 @@
 #include "overlay/bitmap_area.h"
 #include "overlay/freetype_layout.h"
 #include "overlay/overlay_buffer.h"
+#include "overlay/stream_pass.h"
 #include "overlay/string_area.h"
 #include "status/camera_id.h"
 #include "status/datetime_moon.h"
@@ -24,18 +25,6 @@ constexpr int kFirstDataSlot = 5;
 constexpr int kFirstBitmapArea = kTextItemCount;
 constexpr int kBitmapAreaCount = 5;
 
-// Adds an area of `size` bytes to the pass's running total, or reports that
-// the stream's data would exceed its budget.
-bool count_area(uint32_t size, uint32_t* total) {
-    *total += size;
-    if (*total > stream_budget) {
-        printf("overlay size: total size [%d] of all areas can not be larger than the buffer size [%d]\n",
-               static_cast<int>(*total), static_cast<int>(stream_budget));
-        return false;
-    }
-    return true;
-}
-
 // Composes the five texts and the five bitmaps of stream `stream` into its
 // data slot, one after the other. Returns 0, or -1 when they exceed the
 // stream's budget.
@@ -47,7 +36,7 @@ int compose_stream(int stream) {
         const int result = insert_string_ovlerylay_new_cpio(stream, area, &g_settings.text_items[area], position,
                                                             &size, stream_budget - total);
         if (result == kAreaOverBudget) {
-            count_area(size, &total);
+            count_area_in_budget(size, &total);
             return -1;
         }
         if (result < 0) {
@@ -56,7 +45,7 @@ int compose_stream(int stream) {
             overlay_inserts[stream].areas[area].enable = 0;
             continue;
         }
-        if (!count_area(size, &total)) return -1;
+        if (!count_area_in_budget(size, &total)) return -1;
         position += size;
     }
     for (int i = 0; i < kBitmapAreaCount; i++) {
@@ -65,14 +54,14 @@ int compose_stream(int stream) {
         uint32_t size = 0;
         const int result = insert_bmp_ovlerylay_cpio(stream, area, position, item, &size, stream_budget - total);
         if (result == kAreaOverBudget) {
-            count_area(size, &total);
+            count_area_in_budget(size, &total);
             return -1;
         }
         if (result < 0) {
             printf("Insert bmp overlay failed, bmp_path:%s pos(%d, %d)\n", item->path, item->x, item->y);
             continue;
         }
-        if (!count_area(size, &total)) return -1;
+        if (!count_area_in_budget(size, &total)) return -1;
         position += size;
     }
     return 0;
@@ -81,21 +70,8 @@ int compose_stream(int stream) {
 // One stream of the pass. Returns 1 when submitted, 0 when skipped, -1 when
 // the pass fails.
 int update_stream(int s) {
-    if (s + kFirstDataSlot >= kStreamSlotCount) {
-        printf("Stream %d has no data slot in the overlay buffer, skipped\n", s);
-        return 0;
-    }
-    uint32_t state = 0;
-    if (get_stream_state(s, &state) < 0) {
-        printf("get_stream_state error stream_id:%d\n", s);
-        return 0;
-    }
-    if (state != kStreamStateReady) return 0;
     uint32_t width = 0, height = 0;
-    if (get_stream_format(s, &width, &height) < 0) {
-        printf("get_stream_format error, stream_id:%d\n", s);
-        return 0;
-    }
+    if (!stream_ready_for_pass(s, kFirstDataSlot, &width, &height)) return 0;
     format_field(g_settings.resource_dir, "%s/Qirel_Res/osd_res_8bit_%d_%d/", g_settings.qirel_prefix_path,
                  static_cast<int>(width), static_cast<int>(height));
     const ResolutionLayout* layout = freetype_layout_for(width, height);

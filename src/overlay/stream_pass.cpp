@@ -1,0 +1,34 @@
+#include "overlay/stream_pass.h"
+
+#include <cstdio>
+
+#include "overlay/overlay_buffer.h"
+
+bool stream_ready_for_pass(int stream, int slot_offset, uint32_t* width, uint32_t* height) {
+    // The buffer has eight data slots; nothing may be written past the last.
+    if (stream + slot_offset >= kStreamSlotCount) {
+        printf("Stream %d has no data slot in the overlay buffer, skipped\n", stream);
+        return false;
+    }
+    uint32_t state = 0;
+    if (get_stream_state(stream, &state) < 0) {
+        printf("get_stream_state error stream_id:%d\n", stream);
+        return false;
+    }
+    if (state != kStreamStateReady) return false;
+    if (get_stream_format(stream, width, height) < 0) {
+        printf("get_stream_format error, stream_id:%d\n", stream);
+        return false;
+    }
+    return true;
+}
+
+bool count_area_in_budget(uint32_t size, uint32_t* total) {
+    *total += size;
+    if (*total > stream_budget) {
+        printf("overlay size: total size [%d] of all areas can not be larger than the buffer size [%d]\n",
+               static_cast<int>(*total), static_cast<int>(stream_budget));
+        return false;
+    }
+    return true;
+}
