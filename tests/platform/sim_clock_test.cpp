@@ -10,20 +10,26 @@ namespace {
 using SimClockTest = SimTest;
 
 TEST_F(SimClockTest, DateCommandIsLoggedAndSetsTheClock) {
-    struct Case { const char* command; time_t expected; };
+    struct Case { const char* command; long long expected; };
     const Case cases[] = {
         {"date -s \"1970-1-1 0:0:1\"", 1},
         {"date -s \"2024-2-29 13:5:9\"", 1709211909},
         {"date -s \"2038-01-19 03:14:08\"", 2147483648LL},
     };
     std::string expected_log;
+    long long clock = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
-        EXPECT_EQ(platform_run_clock_command(c.command), 0);
+        // Where time_t has 32 bits (32-bit ARM userlands) a time past
+        // 2038-01-19 03:14:07 cannot be held: the command fails, as date
+        // does there, and the clock keeps its time instead of wrapping.
+        const bool fits = static_cast<long long>(static_cast<time_t>(c.expected)) == c.expected;
+        EXPECT_EQ(platform_run_clock_command(c.command) == 0, fits);
+        if (fits) clock = c.expected;
         expected_log += std::string(c.command) + "\n";
-        time_t now = platform_time();
-        EXPECT_GE(now, c.expected);
-        EXPECT_LE(now, c.expected + 1);
+        long long now = platform_time();
+        EXPECT_GE(now, clock);
+        EXPECT_LE(now, clock + 1);
     }
     EXPECT_EQ(root.read_file("var/log/date.log"), expected_log);
 }
