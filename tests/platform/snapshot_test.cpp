@@ -10,7 +10,8 @@ namespace {
 
 struct Area {
     int enable = 1, width = 0, pitch = 0, height = 0, start_x = 0, start_y = 0;
-    long clut_offset = 0, data_offset = 0;
+    // Unsigned 32-bit in the record: wider than a long on 32-bit targets.
+    long long clut_offset = 0, data_offset = 0;
 };
 
 // One set_overlay_insert log line as the simulated driver writes it.
@@ -24,7 +25,7 @@ std::string insert_line(int seq, int id, int enable, int result, const std::vect
         if (i > 0) line += ",";
         line += "{\"enable\":" + std::to_string(a.enable) + ",\"width\":" + std::to_string(a.width) +
                 ",\"pitch\":" + std::to_string(a.pitch) + ",\"height\":" + std::to_string(a.height) +
-                ",\"total_size\":" + std::to_string(long(a.pitch) * a.height) +
+                ",\"total_size\":" + std::to_string(static_cast<long long>(a.pitch) * a.height) +
                 ",\"start_x\":" + std::to_string(a.start_x) + ",\"start_y\":" + std::to_string(a.start_y) +
                 ",\"clut_offset\":" + std::to_string(a.clut_offset) +
                 ",\"data_offset\":" + std::to_string(a.data_offset) + "}";
@@ -174,7 +175,7 @@ TEST_F(SnapshotTest, FailsWithoutARecordToShow) {
 
 TEST_F(SnapshotTest, SkipsAreasOutsideTheBufferFile) {
     struct Case { const char* name; Area area; };
-    auto bad = [&](long clut, long data, int height, int pitch) {
+    auto bad = [&](long long clut, long long data, int height, int pitch) {
         Area a = area_at(8, 4);
         a.clut_offset = clut;
         a.data_offset = data;
@@ -184,11 +185,11 @@ TEST_F(SnapshotTest, SkipsAreasOutsideTheBufferFile) {
     };
     const Case cases[] = {
         {"colour table past the end", bad(kBufferSize - 1023, kDataOffset, 4, 32)},
-        {"colour table far away", bad(4294967295L, kDataOffset, 4, 32)},
+        {"colour table far away", bad(4294967295LL, kDataOffset, 4, 32)},
         {"first row past the end", bad(0, kBufferSize - 7, 4, 32)},
         {"last row past the end", bad(0, kBufferSize - 3 * 32 - 7, 4, 32)},
         {"huge pitch", bad(0, kDataOffset, 4, 65535)},
-        {"data far away", bad(0, 4294967295L, 65535, 65535)},
+        {"data far away", bad(0, 4294967295LL, 65535, 65535)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
