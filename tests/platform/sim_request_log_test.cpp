@@ -45,7 +45,10 @@ TEST_F(SimRequestLogTest, LogsEveryCallInOrderWithResults) {
         EXPECT_EQ(log[i].number("seq"), long(i + 1));
         EXPECT_EQ(log[i].line.rfind("{\"seq\":", 0), 0u);
     }
-    EXPECT_EQ(log[0].number("t_ms"), 0);
+    // Milliseconds since the driver was first opened: reading the driver file
+    // before the first line may take a few of them (more under emulation).
+    EXPECT_GE(log[0].number("t_ms"), 0);
+    EXPECT_LT(log[0].number("t_ms"), 30);
     EXPECT_GE(log[4].number("t_ms"), 30);
     EXPECT_GE(log[4].number("t_ms"), log[3].number("t_ms"));
 
