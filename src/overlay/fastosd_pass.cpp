@@ -159,47 +159,24 @@ int insert_string_ovlerylay_cpio_same_fastosd(int stream, int area, uint8_t* des
 }
 
 int compose_fastosd_stream(int stream, uint32_t stream_width) {
-    uint8_t* position = stream_slot_start(stream + kFastOsdFirstDataSlot);
-    uint32_t total = 0;
-
+    SlotCursor cursor = start_slot_cursor(stream, stream + kFastOsdFirstDataSlot);
     for (int area = 0; area <= kBmpIcon01; area++) {
         BmpItem* item = &g_settings.bmp_items[area];
         uint32_t size = 0;
-        const uint32_t room = stream_budget - total;
-        int result = (area == kBmpBox1 || area == kBmpBox2)
-                         ? insert_bmp_ovlerylay_cpio_fill_bg(stream, area, position, item, &size, room)
-                         : insert_bmp_ovlerylay_cpio(stream, area, position, item, &size, room);
-        if (result == kAreaOverBudget) {
-            count_area_in_budget(size, &total);
-            return -1;
-        }
-        if (result < 0) {
+        const int result =
+            (area == kBmpBox1 || area == kBmpBox2)
+                ? insert_bmp_ovlerylay_cpio_fill_bg(stream, area, cursor.position, item, &size, room_left(cursor))
+                : insert_bmp_ovlerylay_cpio(stream, area, cursor.position, item, &size, room_left(cursor));
+        if (result < 0 && result != kAreaOverBudget)
             printf("Insert bmp overlay failed, bmp_path:%s pos(%d, %d)\n", item->path, item->x, item->y);
-            // What an earlier pass drew there may since have been overwritten.
-            overlay_inserts[stream].areas[area].enable = 0;
-            continue;
-        }
-        if (!count_area_in_budget(size, &total)) return -1;
-        position += size;
+        if (!book_area(&cursor, area, result, size)) return -1;
     }
     for (int slot = 0; slot < kTextItemCount; slot++) {
         const int area = kFirstTextArea + slot;
         uint32_t size = 0;
-        const uint32_t room = stream_budget - total;
-        int result = insert_string_ovlerylay_cpio_same_fastosd(stream, area, position, &g_settings.text_items[slot],
-                                                               stream_width, &size, room);
-        if (result == kAreaOverBudget) {
-            count_area_in_budget(size, &total);
-            return -1;
-        }
-        if (result < 0) {
-            // The areas after it moved up into its old place: never show
-            // another area's pixels through this record.
-            overlay_inserts[stream].areas[area].enable = 0;
-            continue;
-        }
-        if (!count_area_in_budget(size, &total)) return -1;
-        position += size;
+        const int result = insert_string_ovlerylay_cpio_same_fastosd(
+            stream, area, cursor.position, &g_settings.text_items[slot], stream_width, &size, room_left(cursor));
+        if (!book_area(&cursor, area, result, size)) return -1;
     }
     return 0;
 }

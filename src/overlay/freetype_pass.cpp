@@ -29,40 +29,22 @@ constexpr int kBitmapAreaCount = 5;
 // data slot, one after the other. Returns 0, or -1 when they exceed the
 // stream's budget.
 int compose_stream(int stream) {
-    uint8_t* position = stream_slot_start(stream + kFirstDataSlot);
-    uint32_t total = 0;
+    SlotCursor cursor = start_slot_cursor(stream, stream + kFirstDataSlot);
     for (int area = 0; area < kTextItemCount; area++) {
         uint32_t size = 0;
-        const int result = insert_string_ovlerylay_new_cpio(stream, area, &g_settings.text_items[area], position,
-                                                            &size, stream_budget - total);
-        if (result == kAreaOverBudget) {
-            count_area_in_budget(size, &total);
-            return -1;
-        }
-        if (result < 0) {
-            // The areas after it move up into its place: an entry left from an
-            // earlier pass would show another area's pixels.
-            overlay_inserts[stream].areas[area].enable = 0;
-            continue;
-        }
-        if (!count_area_in_budget(size, &total)) return -1;
-        position += size;
+        const int result = insert_string_ovlerylay_new_cpio(stream, area, &g_settings.text_items[area],
+                                                            cursor.position, &size, room_left(cursor));
+        if (!book_area(&cursor, area, result, size)) return -1;
     }
     for (int i = 0; i < kBitmapAreaCount; i++) {
         const int area = kFirstBitmapArea + i;
         BmpItem* item = &g_settings.bmp_items[i];
         uint32_t size = 0;
-        const int result = insert_bmp_ovlerylay_cpio(stream, area, position, item, &size, stream_budget - total);
-        if (result == kAreaOverBudget) {
-            count_area_in_budget(size, &total);
-            return -1;
-        }
-        if (result < 0) {
+        const int result =
+            insert_bmp_ovlerylay_cpio(stream, area, cursor.position, item, &size, room_left(cursor));
+        if (result < 0 && result != kAreaOverBudget)
             printf("Insert bmp overlay failed, bmp_path:%s pos(%d, %d)\n", item->path, item->x, item->y);
-            continue;
-        }
-        if (!count_area_in_budget(size, &total)) return -1;
-        position += size;
+        if (!book_area(&cursor, area, result, size)) return -1;
     }
     return 0;
 }

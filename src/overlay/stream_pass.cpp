@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "overlay/area_result.h"
 #include "overlay/overlay_buffer.h"
 
 bool stream_ready_for_pass(int stream, int slot_offset, uint32_t* width, uint32_t* height) {
@@ -30,5 +31,23 @@ bool count_area_in_budget(uint32_t size, uint32_t* total) {
                static_cast<int>(*total), static_cast<int>(stream_budget));
         return false;
     }
+    return true;
+}
+
+SlotCursor start_slot_cursor(int stream, int slot) { return SlotCursor{stream, stream_slot_start(slot), 0}; }
+
+uint32_t room_left(const SlotCursor& cursor) { return stream_budget - cursor.total; }
+
+bool book_area(SlotCursor* cursor, int area, int result, uint32_t size) {
+    if (result == kAreaOverBudget) {
+        count_area_in_budget(size, &cursor->total);
+        return false;
+    }
+    if (result < 0) {
+        overlay_inserts[cursor->stream].areas[area].enable = 0;
+        return true;
+    }
+    if (!count_area_in_budget(size, &cursor->total)) return false;
+    cursor->position += size;
     return true;
 }

@@ -13,3 +13,25 @@ bool stream_ready_for_pass(int stream, int slot_offset, uint32_t* width, uint32_
 // Returns false, after the budget message, when the total passes
 // `stream_budget`.
 bool count_area_in_budget(uint32_t size, uint32_t* total);
+
+// Where the next area of a stream goes in this pass and how much of the
+// stream's budget its areas already take.
+struct SlotCursor {
+    int stream;
+    uint8_t* position;
+    uint32_t total;
+};
+
+// A cursor at the start of data slot `slot` for stream `stream`.
+SlotCursor start_slot_cursor(int stream, int slot);
+
+// Bytes of the budget still free for the next area.
+uint32_t room_left(const SlotCursor& cursor);
+
+// Books what composing area `area` gave (`result` and `size` from the area
+// composer): a placed area moves the cursor past its bytes; a failed one
+// takes no room and is switched off in the stream's record, since the areas
+// after it now lie where an earlier pass may have put it. Returns false, after
+// the budget message, when the area takes the total past the budget (the
+// pass then fails).
+bool book_area(SlotCursor* cursor, int area, int result, uint32_t size);
