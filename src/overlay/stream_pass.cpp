@@ -5,6 +5,22 @@
 #include "overlay/area_result.h"
 #include "overlay/overlay_buffer.h"
 
+namespace {
+
+// Adds an area of `size` bytes to the stream's running total; false, after
+// the budget message, when the total passes `stream_budget`.
+bool count_area_in_budget(uint32_t size, uint32_t* total) {
+    *total += size;
+    if (*total > stream_budget) {
+        printf("overlay size: total size [%d] of all areas can not be larger than the buffer size [%d]\n",
+               static_cast<int>(*total), static_cast<int>(stream_budget));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool stream_ready_for_pass(int stream, int slot_offset, uint32_t* width, uint32_t* height) {
     // The buffer has eight data slots; nothing may be written past the last.
     if (stream + slot_offset >= kStreamSlotCount) {
@@ -19,16 +35,6 @@ bool stream_ready_for_pass(int stream, int slot_offset, uint32_t* width, uint32_
     if (state != kStreamStateReady) return false;
     if (get_stream_format(stream, width, height) < 0) {
         printf("get_stream_format error, stream_id:%d\n", stream);
-        return false;
-    }
-    return true;
-}
-
-bool count_area_in_budget(uint32_t size, uint32_t* total) {
-    *total += size;
-    if (*total > stream_budget) {
-        printf("overlay size: total size [%d] of all areas can not be larger than the buffer size [%d]\n",
-               static_cast<int>(*total), static_cast<int>(stream_budget));
         return false;
     }
     return true;

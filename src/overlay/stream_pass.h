@@ -9,11 +9,6 @@
 // is skipped (a stream that is merely not ready is skipped silently).
 bool stream_ready_for_pass(int stream, int slot_offset, uint32_t* width, uint32_t* height);
 
-// Adds an area of `size` bytes to the stream's running total for this pass.
-// Returns false, after the budget message, when the total passes
-// `stream_budget`.
-bool count_area_in_budget(uint32_t size, uint32_t* total);
-
 // Where the next area of a stream goes in this pass and how much of the
 // stream's budget its areas already take.
 struct SlotCursor {
