@@ -5,8 +5,16 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PACKAGES = cmake g++ pkg-config libfreetype-dev libgtest-dev libpng-dev fonts-dejavu-core \
            libbenchmark-dev clang libclang-rt-14-dev
+# BUILD_TESTING=OFF (as packaging systems ask) builds no tests or benchmarks.
+ifdef BUILD_TESTING
+override CMAKE_FLAGS += -DBUILD_TESTING=$(BUILD_TESTING)
+ifeq ($(BUILD_TESTING),OFF)
+override CMAKE_FLAGS += -DSTAMPEL_BENCH=OFF
+endif
+endif
+PREFIX ?= /usr/local
 
-.PHONY: all deps build demo test asan device clean
+.PHONY: all deps build demo test asan device clean cross-armhf cross-aarch64 install
 
 all: build
 
@@ -34,5 +42,20 @@ device: deps
 	cmake -S . -B $(BUILD)-device -DSTAMPEL_PLATFORM=device -DBUILD_TESTING=OFF -DSTAMPEL_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(BUILD)-device -j $(JOBS)
 
+# Cross builds for the camera boards: install what they need, build the
+# simulator backend for the target and run every test under qemu-user, then
+# build the device backend for the target (scripts/cross.sh).
+cross-armhf:
+	BUILD=$(BUILD) JOBS=$(JOBS) CMAKE_FLAGS="$(CMAKE_FLAGS)" bash scripts/cross.sh armhf
+
+cross-aarch64:
+	BUILD=$(BUILD) JOBS=$(JOBS) CMAKE_FLAGS="$(CMAKE_FLAGS)" bash scripts/cross.sh aarch64
+
+# Installs the daemon, the tools, the text-to-bitmap library and the init
+# script under PREFIX (DESTDIR is honoured).
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-device
+	rm -rf $(BUILD)-armhf $(BUILD)-armhf-device $(BUILD)-aarch64 $(BUILD)-aarch64-device
