@@ -6,3 +6,6 @@
 set(STAMPEL_TRIPLE arm-linux-gnueabihf)
 set(STAMPEL_PROCESSOR arm)
 include(${CMAKE_CURRENT_LIST_DIR}/debian-multiarch.cmake)
+# GCC notes where its argument passing differs from GCC before 7.1; every
+# object here comes from one newer compiler, so the note says nothing.
+set(CMAKE_CXX_FLAGS_INIT -Wno-psabi)
