@@ -135,8 +135,11 @@ int stampel_main(int argc, char** argv) {
     if (map_overlay_buffer() < 0) return -1;
     if (!autorun) return 0;
 
-    printf("Run in auto upate mode.\n");
+    // Termination signals are taken before the message says the daemon runs:
+    // one that comes right after it must stop the daemon through shutdown,
+    // not end it with the default action while its overlay is shown.
     if (take_signals_synchronously() < 0) return -1;
+    printf("Run in auto upate mode.\n");
 
     OverlayInsert& first = overlay_inserts[g_settings.stream_id];
     first.id = static_cast<uint32_t>(g_settings.stream_id);
