@@ -31,7 +31,9 @@ TEST(StartUp, PrintsUsageWithoutArgumentsOnceTheDriverOpens) {
 TEST(StartUp, RetriesTheDriverUntilItAppears) {
     TempSimRoot root;
     RunningProgram p("stampel", {}, env_for(root));
-    usleep(100000);
+    // The driver appears once the daemon has failed to open it at least once
+    // (a fixed pause is too short for a program started under emulation).
+    ASSERT_TRUE(wait_until([&] { return !requests_named(read_request_log(root.path()), "open").empty(); }, 5000));
     root.write_file("dev/iav", driver_config());
     ProgramResult r = p.wait();
     EXPECT_EQ(r.exit_status, 255);
