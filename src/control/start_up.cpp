@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "control/bounded_text.h"
+#include "control/civil_time.h"
 #include "control/command_line.h"
 #include "control/main_loop.h"
 #include "control/settings.h"
@@ -23,21 +24,19 @@ int32_t camera_id_on_osd_read = 0;
 
 namespace {
 
-
 // Reads the seconds that the boot loader's display last showed, and sets the
 // system clock one second past them.
 void set_clock_from_boot_loader() {
     int32_t secs = 0;
     device_tree_read_int("fastosd_last_secs", &secs);
-    time_t t = static_cast<time_t>(secs) + 1;
-    struct tm broken;
-    gmtime_r(&t, &broken);
-    int year = broken.tm_year + 1900, month = broken.tm_mon + 1;
+    // Added in 64 bits: the largest value the property can hold still gives
+    // a date where time_t has 32 bits.
+    const CivilTime t = civil_time_from_epoch(static_cast<int64_t>(secs) + 1);
+    const int year = static_cast<int>(t.year);
     char command[128];
-    snprintf(command, sizeof command, "date -s \"%d-%d-%d %d:%d:%d\"", year, month, broken.tm_mday,
-             broken.tm_hour, broken.tm_min, broken.tm_sec);
-    printf("Init Set Time: %d-%d-%d %d:%d:%d\n", year, month, broken.tm_mday, broken.tm_hour,
-           broken.tm_min, broken.tm_sec);
+    snprintf(command, sizeof command, "date -s \"%d-%d-%d %d:%d:%d\"", year, t.month, t.day, t.hour, t.minute,
+             t.second);
+    printf("Init Set Time: %d-%d-%d %d:%d:%d\n", year, t.month, t.day, t.hour, t.minute, t.second);
     platform_run_clock_command(command);
 }
 

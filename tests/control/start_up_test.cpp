@@ -62,13 +62,29 @@ TEST(StartUp, WithoutAutorunSetsClockMapsBufferAndExits) {
 }
 
 TEST(StartUp, SetsTheClockOneSecondAfterTheBootLoadersTime) {
-    TempSimRoot root;
-    root.write_file("dev/iav", driver_config());
-    root.write_file("proc/device-tree/fastosd_last_secs", "999999999");
-    ProgramResult r = run_program("stampel", {"-c", "1"}, env_for(root));
-    EXPECT_EQ(r.exit_status, 0);
-    EXPECT_TRUE(contains(r.out, "Init Set Time: 2001-9-9 1:46:40\n")) << r.out;
-    EXPECT_EQ(root.read_file("var/log/date.log"), "date -s \"2001-9-9 1:46:40\"\n");
+    struct Case {
+        const char* property;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"999999999", "2001-9-9 1:46:40"},
+        {"0", "1970-1-1 0:0:1"},
+        {"1615233711", "2021-3-8 20:1:52"},
+        {"951782399", "2000-2-29 0:0:0"},
+        // The largest value still gives a date where time_t has 32 bits.
+        {"2147483647", "2038-1-19 3:14:8"},
+        {"-86401", "1969-12-31 0:0:0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.property);
+        TempSimRoot root;
+        root.write_file("dev/iav", driver_config());
+        root.write_file("proc/device-tree/fastosd_last_secs", c.property);
+        ProgramResult r = run_program("stampel", {"-c", "1"}, env_for(root));
+        EXPECT_EQ(r.exit_status, 0);
+        EXPECT_TRUE(contains(r.out, std::string("Init Set Time: ") + c.shown + "\n")) << r.out;
+        EXPECT_EQ(root.read_file("var/log/date.log"), std::string("date -s \"") + c.shown + "\"\n");
+    }
 }
 
 TEST(StartUp, FailuresExitWith255) {

@@ -1,0 +1,16 @@
+// Calendar date and time of a count of seconds since 1970-01-01 UTC, in
+// 64-bit arithmetic, so that it holds on targets whose time_t is 32 bits.
+#pragma once
+
+#include <cstdint>
+
+struct CivilTime {
+    int64_t year;
+    int month;   // 1 to 12
+    int day;     // 1 to 31
+    int hour;
+    int minute;
+    int second;
+};
+
+CivilTime civil_time_from_epoch(int64_t seconds);
