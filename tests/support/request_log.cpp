@@ -5,22 +5,22 @@
 
 namespace {
 
-long find_number(const std::string& text, const std::string& field, long fallback) {
+long long find_number(const std::string& text, const std::string& field, long long fallback) {
     std::regex re("\"" + field + "\"\\s*:\\s*(-?[0-9]+)");
     std::smatch m;
-    if (std::regex_search(text, m, re)) return std::stol(m[1].str());
+    if (std::regex_search(text, m, re)) return std::stoll(m[1].str());
     return fallback;
 }
 
 }  // namespace
 
-long LoggedRequest::number(const std::string& field, long fallback) const {
+long long LoggedRequest::number(const std::string& field, long long fallback) const {
     // Top-level fields come before the area list.
     size_t areas = line.find("\"areas\"");
     return find_number(areas == std::string::npos ? line : line.substr(0, areas), field, fallback);
 }
 
-long LoggedRequest::area_number(int area, const std::string& field, long fallback) const {
+long long LoggedRequest::area_number(int area, const std::string& field, long long fallback) const {
     size_t pos = line.find("\"areas\"");
     if (pos == std::string::npos) return fallback;
     // Areas are flat objects in order; step over `area` closing braces.

@@ -7,11 +7,11 @@
 struct LoggedRequest {
     std::string line;     // the whole JSON object
     std::string request;  // "open", "query_buf", "set_overlay_insert", ...
-    long result = 0;
+    long long result = 0;
     // A top-level number field ("id", "enable", "t_ms", ...); `fallback` when absent.
-    long number(const std::string& field, long fallback = -1) const;
+    long long number(const std::string& field, long long fallback = -1) const;
     // Field `field` of area `area` of a set_overlay_insert line; `fallback` when absent.
-    long area_number(int area, const std::string& field, long fallback = -1) const;
+    long long area_number(int area, const std::string& field, long long fallback = -1) const;
 };
 
 // Every request logged under `root`, in order.
