@@ -13,9 +13,10 @@ struct Ycbcr {
 
 // Single-precision arithmetic in a fixed order, truncated towards zero: the
 // boot loader's display converts the same way, and white must come out as
-// Y 235, Cb 128, Cr 127 on both. Each product and sum is its own statement so
-// that no compiler fuses a multiply and an add, which would change the
-// rounding (and with it the truncated result) on targets with FMA.
+// Y 235, Cb 128, Cr 127 on both. A fused multiply-add would change the
+// rounding (and with it the truncated result) on targets with FMA; statements
+// alone do not stop GCC from fusing, so the build turns contraction off
+// (-ffp-contract=off) and the tests check the values on every target.
 inline Ycbcr rgb_to_ycbcr(uint8_t red, uint8_t green, uint8_t blue) {
     const float r = red;
     const float g = green;
