@@ -14,11 +14,7 @@ namespace {
 
 void BM_FastOsdPass1080p(benchmark::State& state) {
     TempSimRoot root;
-    root.write_file("etc/inittab", "");
-    root.write_file("proc/device-tree/kx_boot_mode", "0");
-    root.write_file("proc/device-tree/kx_time_zone", "8");
-    root.write_file("proc/device-tree/kx_camera_bat_index", "3");
-    root.write_file("proc/device-tree/kx_camraidstr", "CAM01");
+    write_test_camera_properties(root);
     write_test_glyph_set(root, 3, standard_test_glyphs(16, 48));
     write_test_icons(root, "osd_res_8bit_1920_1080");
     if (!map_sim_overlay(root, {"stream 1 2 1920 1080"})) {

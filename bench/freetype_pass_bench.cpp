@@ -34,11 +34,7 @@ std::string file_bytes(const char* path) {
 
 void BM_FreeTypePass1080p(benchmark::State& state) {
     TempSimRoot root;
-    root.write_file("etc/inittab", "");
-    root.write_file("proc/device-tree/kx_boot_mode", "0");
-    root.write_file("proc/device-tree/kx_time_zone", "8");
-    root.write_file("proc/device-tree/kx_camera_bat_index", "3");
-    root.write_file("proc/device-tree/kx_camraidstr", "CAM01");
+    write_test_camera_properties(root);
     root.write_file("sys/devices/platform/e8000000.apb/e801d000.adc/iio:device0/in_voltage2_raw", "2500");
     const std::string font = file_bytes(kHostFont);
     if (font.empty()) {

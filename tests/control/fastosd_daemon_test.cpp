@@ -12,12 +12,12 @@ namespace {
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-void write_camera(const TempSimRoot& root, const std::string& boot_mode) {
+// A camera still in the boot-time file system unless `in_boot_fs` is false.
+void write_camera(const TempSimRoot& root, const std::string& boot_mode, bool in_boot_fs) {
+    write_test_camera_properties(root);
+    if (!in_boot_fs) root.remove("etc/inittab");
     root.write_file("dev/iav", driver_config({"stream 1 2 1920 1080"}));
     root.write_file("proc/device-tree/fastosd_last_secs", "1615233711");
-    root.write_file("proc/device-tree/kx_time_zone", "8");
-    root.write_file("proc/device-tree/kx_camera_bat_index", "3");
-    root.write_file("proc/device-tree/kx_camraidstr", "CAM01");
     root.write_file("proc/device-tree/kx_boot_mode", boot_mode);
     write_test_glyph_set(root, 3, standard_test_glyphs(16, 48));
     write_test_icons(root, "osd_res_8bit_1920_1080");
@@ -26,8 +26,7 @@ void write_camera(const TempSimRoot& root, const std::string& boot_mode) {
 // After the first submission the tick slows from 10 ms to 500 ms.
 TEST(FastOsdDaemon, SlowsTheTickToHalfASecondAfterTheFirstSubmission) {
     TempSimRoot root;
-    write_camera(root, "0");
-    root.write_file("etc/inittab", "");
+    write_camera(root, "0", true);
     RunningProgram p("stampel", {"-r", "-s", "1"}, {"STAMPEL_SIM_ROOT=" + root.path()});
     ASSERT_TRUE(wait_until(
         [&] { return requests_named(read_request_log(root.path()), "set_overlay_insert").size() >= 5; }, 6000));
@@ -54,14 +53,13 @@ TEST(FastOsdDaemon, SlowsTheTickToHalfASecondAfterTheFirstSubmission) {
 // inside the tick and leaves the overlay shown.
 TEST(FastOsdDaemon, LeavesTheOverlayShownWhenTheBootModeEndsIt) {
     TempSimRoot root;
-    write_camera(root, "1");
+    write_camera(root, "1", false);
     ProgramResult r = run_program("stampel", {"-r", "-s", "1"}, {"STAMPEL_SIM_ROOT=" + root.path()});
     EXPECT_EQ(r.exit_status, 0);
     const std::string tail =
         "stampel_cpio_free_resource\n"
         "*****Not in cpio fs and not auto mode,stampel_cpio auto mode exit,byebye\n";
-    ASSERT_GE(r.out.size(), tail.size());
-    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
+    EXPECT_TRUE(ends_with(r.out, tail)) << r.out;
     // The first tick ends the process before composing anything; the record
     // of stream 1 is never sent a disable request.
     EXPECT_TRUE(requests_named(read_request_log(root.path()), "set_overlay_insert").empty());

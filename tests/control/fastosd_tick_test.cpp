@@ -19,10 +19,7 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 class FastOsdTick : public testing::Test {
 protected:
     void SetUp() override {
-        root.write_file("etc/inittab", "");
-        root.write_file("proc/device-tree/kx_boot_mode", "0");
-        root.write_file("proc/device-tree/kx_time_zone", "8");
-        root.write_file("proc/device-tree/kx_camera_bat_index", "3");
+        write_test_camera_properties(root);
         write_test_glyph_set(root, 3, standard_test_glyphs(16, 48));
         write_test_glyph_set(root, 2, standard_test_glyphs(12, 24));
         write_test_icons(root, "osd_res_8bit_1920_1080");

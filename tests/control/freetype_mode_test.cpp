@@ -105,8 +105,7 @@ TEST(FreeTypeMode, EndsFromThePassWhenTheBootModeSaysSo) {
     const std::string tail =
         "stampel_cpio_free_resource\n"
         "*****Not in cpio fs and not auto mode,stampel_cpio auto mode exit,byebye\n";
-    ASSERT_GE(r.out.size(), tail.size());
-    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
+    EXPECT_TRUE(ends_with(r.out, tail)) << r.out;
     EXPECT_TRUE(requests_named(read_request_log(root.path()), "set_overlay_insert").empty());
 }
 

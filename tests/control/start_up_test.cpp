@@ -136,8 +136,7 @@ TEST(StartUp, AutoModeStopsOnTerminationSignalAndHidesTheStream) {
         "stampel_cpio disable_stream_overlay ok\n"
         "stampel_cpio_free_resource\n"
         "stampel_cpio auto mode exit,byebye\n";
-    ASSERT_GE(r.out.size(), tail.size());
-    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
+    EXPECT_TRUE(ends_with(r.out, tail)) << r.out;
     EXPECT_TRUE(contains(r.out, "****Open /proc/device-tree/kx_camraid_on_osd error\n")) << r.out;
 
     std::vector<LoggedRequest> inserts = requests_named(read_request_log(root.path()), "set_overlay_insert");

@@ -69,3 +69,11 @@ void write_test_icons(const TempSimRoot& root, const std::string& folder) {
     write_test_bmp(root, dir + "temp_hum/02-8bit.bmp", 32, 40, 4);
     write_test_bmp(root, dir + "temp_hum/01-8bit.bmp", 32, 40, 5);
 }
+
+void write_test_camera_properties(const TempSimRoot& root) {
+    root.write_file("etc/inittab", "");
+    root.write_file("proc/device-tree/kx_boot_mode", "0");
+    root.write_file("proc/device-tree/kx_time_zone", "8");
+    root.write_file("proc/device-tree/kx_camera_bat_index", "3");
+    root.write_file("proc/device-tree/kx_camraidstr", "CAM01");
+}

@@ -28,6 +28,11 @@ std::vector<TestGlyph> standard_test_glyphs(uint32_t cell_width, uint32_t cell_h
 // `index` is white, 255 black) at a path of the simulated camera.
 void write_test_bmp(const TempSimRoot& root, const std::string& path, int width, int height, uint8_t index);
 
+// The boot loader's properties of a camera that stays in auto mode and
+// shows CAM01 with battery icon 3, plus /etc/inittab (the boot-time file
+// system).
+void write_test_camera_properties(const TempSimRoot& root);
+
 // Logo, battery, moon and unit icons of one resolution folder under the
 // default prefix (e.g. "osd_res_8bit_1920_1080").
 void write_test_icons(const TempSimRoot& root, const std::string& folder);

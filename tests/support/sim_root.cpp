@@ -176,3 +176,7 @@ std::vector<std::string> split_lines(const std::string& text) {
     while (std::getline(in, line)) lines.push_back(line);
     return lines;
 }
+
+bool ends_with(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}

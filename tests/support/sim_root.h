@@ -77,4 +77,7 @@ bool wait_until(F condition, int timeout_ms);
 
 std::vector<std::string> split_lines(const std::string& text);
 
+// Whether `text` ends with `tail`.
+bool ends_with(const std::string& text, const std::string& tail);
+
 #include "support/sim_root_inl.h"
