@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "control/command_line.h"
-#include "control/settings.h"
-#include "control/update_tick.h"
+#include "control/fastosd_update.h"
+#include "core/settings.h"
 #include "support/fastosd_resources.h"
 #include "support/mapped_buffer.h"
 
@@ -21,7 +21,7 @@ void BM_FastOsdPass1080p(benchmark::State& state) {
         state.SkipWithError("cannot map the simulated buffer");
         return;
     }
-    stream_enabled[1] = 1;
+    select_streams({1});
     if (update_all_overlay_same_fastosd() != 0) state.SkipWithError("first pass failed");
     for (auto _ : state) benchmark::DoNotOptimize(update_all_overlay_same_fastosd());
     unmap_sim_overlay();

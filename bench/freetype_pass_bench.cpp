@@ -13,9 +13,9 @@
 #include <string>
 
 #include "control/command_line.h"
-#include "control/settings.h"
+#include "control/freetype_update.h"
 #include "control/tick_timer.h"
-#include "overlay/freetype_pass.h"
+#include "core/settings.h"
 #include "support/fastosd_resources.h"
 #include "support/mapped_buffer.h"
 #include "text2bitmap.h"
@@ -49,13 +49,13 @@ void BM_FreeTypePass1080p(benchmark::State& state) {
     }
     g_settings.flag_linuxosd_same_fastosd = 0;
     for (TextItem& item : g_settings.text_items) snprintf(item.font_path, sizeof item.font_path, "%s", kCameraFont);
-    stream_enabled[1] = 1;
+    select_streams({1});
     text2bitmap_lib_init(&g_settings.text_pixel_type);
 
     if (update_all_overlay() != 0) state.SkipWithError("first pass failed");
     for (auto _ : state) benchmark::DoNotOptimize(update_all_overlay());
 
-    set_tick_timer(0, 0, 0, 0);
+    stop_tick_timer();
     text2bitmap_lib_deinit();
     unmap_sim_overlay();
 }

@@ -9,7 +9,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "control/settings.h"
+#include "core/settings.h"
 #include "overlay/bmp_loader.h"
 
 namespace {

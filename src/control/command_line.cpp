@@ -7,12 +7,17 @@
 #include <string>
 #include <vector>
 
-int autorun = 0;
-int32_t stream_list[kMaxStreamPieces];
-int stream_count = 0;
-int32_t stream_enabled[kStreamCount];
-
 namespace {
+
+// What the options selected; zero at start.
+struct StreamSelection {
+    int autorun;                           // keep running after the start-up
+    int32_t stream_list[kMaxStreamPieces]; // stream numbers in the order given
+    int stream_count;                      // numbers parsed by the last -s
+    int32_t stream_enabled[kStreamCount];  // 1 for every stream number ever given
+};
+
+StreamSelection selection;
 
 struct OptionRow {
     const char* long_name;
@@ -68,24 +73,25 @@ int parse_stream_list(const char* arg) {
     }
     int count = 0;
     for (const std::string& piece : pieces) {
-        if (sscanf(piece.c_str(), "%d", &stream_list[count]) == EOF) {
+        if (sscanf(piece.c_str(), "%d", &selection.stream_list[count]) == EOF) {
             printf("Parse multi steam error, shuold be like -s 0,1\n");
             return -1;
         }
         count++;
     }
-    stream_count = count;
+    selection.stream_count = count;
     printf("auto ovlery for stream_id:");
-    for (int i = 0; i < stream_count; i++) {
-        printf("%d ", stream_list[i]);
-        if (static_cast<uint32_t>(stream_list[i]) > 7) {
-            printf("stream_id wrong %d \n", stream_list[i]);
+    for (int i = 0; i < selection.stream_count; i++) {
+        const int32_t stream = selection.stream_list[i];
+        printf("%d ", stream);
+        if (static_cast<uint32_t>(stream) > 7) {
+            printf("stream_id wrong %d \n", stream);
             return -1;
         }
-        stream_enabled[stream_list[i]] = 1;
+        selection.stream_enabled[stream] = 1;
     }
     printf("\n");
-    g_settings.stream_id = stream_list[0];
+    g_settings.stream_id = selection.stream_list[0];
     return 0;
 }
 
@@ -123,7 +129,7 @@ int parse_command_line(int argc, char** argv) {
             printf("qirel_prefix_path:%s\n", g_settings.qirel_prefix_path);
             break;
         case 'r':
-            autorun = 1;
+            selection.autorun = 1;
             break;
         case 's':
             if (parse_stream_list(optarg) < 0) return -1;
@@ -147,9 +153,10 @@ void print_usage() {
     printf("\n");
 }
 
-void reset_command_line_state() {
-    autorun = 0;
-    memset(stream_list, 0, sizeof stream_list);
-    stream_count = 0;
-    memset(stream_enabled, 0, sizeof stream_enabled);
+bool autorun_requested() { return selection.autorun != 0; }
+
+bool stream_selected(int stream) {
+    return stream >= 0 && stream < kStreamCount && selection.stream_enabled[stream] != 0;
 }
+
+void command_line_reset() { selection = StreamSelection{}; }

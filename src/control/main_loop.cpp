@@ -8,9 +8,9 @@
 #include <unistd.h>
 
 #include "control/resources.h"
-#include "control/settings.h"
 #include "control/tick_timer.h"
 #include "control/update_tick.h"
+#include "core/settings.h"
 #include "overlay/overlay_buffer.h"
 
 namespace {
@@ -65,11 +65,11 @@ int take_signals_synchronously() {
 void handle_termination_signal(int signal_number) {
     printf("*******stampel_cpio Caught singnal:%d!!\n", signal_number);
     g_settings.running = 0;
-    set_tick_timer(0, 0, 0, 0);
+    stop_tick_timer();
 }
 
 void run_until_stopped() {
-    set_tick_timer(0, 10000, 0, 1);
+    start_tick_timer();
     while (g_settings.running) dispatch(next_signal(-1));
 }
 

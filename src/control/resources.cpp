@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <initializer_list>
 
-#include "control/settings.h"
-#include "overlay/bmp_loader.h"
+#include "core/settings.h"
+#include "overlay/bitmap_area.h"
 #include "overlay/glyph_sets.h"
 #include "text2bitmap.h"
 
@@ -12,7 +12,7 @@ void release_all_resources() {
     printf("stampel_cpio_free_resource\n");
     // Items 1 and 2 are the background boxes: they own no pixel data.
     for (int slot : {kBmpLogo, kBmpBattery, kBmpMoon, kBmpIcon02, kBmpIcon01})
-        release_bmp_item(&g_settings.bmp_items[slot]);
+        release_bitmap_item(&g_settings.bmp_items[slot]);
     release_font_resources();
     text2bitmap_lib_deinit();
 }

@@ -6,23 +6,23 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
-#include "control/bounded_text.h"
-#include "control/civil_time.h"
 #include "control/command_line.h"
 #include "control/main_loop.h"
-#include "control/settings.h"
+#include "core/bounded_text.h"
+#include "core/civil_time.h"
+#include "core/settings.h"
 #include "overlay/glyph_sets.h"
 #include "overlay/overlay_buffer.h"
 #include "platform/platform.h"
 #include "status/device_tree.h"
 #include "text2bitmap.h"
 
-int32_t camera_id_on_osd_read = 0;
-
 namespace {
+
+// Set when the camera id display flag has been looked for in the device tree.
+bool camera_id_on_osd_read = false;
 
 // Reads the seconds that the boot loader's display last showed, and sets the
 // system clock one second past them.
@@ -52,32 +52,6 @@ int disable_overlay_check() {
     return 0;
 }
 
-int map_overlay_buffer() {
-    BufferQuery query{};
-    query.buffer_id = kOverlayBufferId;
-    if (platform_ioctl(iav_fd, IAV_IOC_QUERY_BUF, &query) < 0) {
-        perror("IAV_IOC_QUERY_BUF");
-        return -1;
-    }
-    overlay_buffer_size = query.length;
-    void* start = platform_mmap(query.length, PROT_WRITE, MAP_SHARED, iav_fd, query.offset);
-    if (start == MAP_FAILED) {
-        perror("overlay: map_overlay failed");
-        return -1;
-    }
-    overlay_buffer = static_cast<uint8_t*>(start);
-    printf("overlay: map_overlay, start = 0x%p, total size = 0x%x\n", start, query.length);
-    // The colour tables take the first 16 KiB; without room after them there
-    // are no stream slots to write into.
-    if (overlay_buffer_size <= kClutRegionSize) {
-        printf("overlay: buffer of %u bytes leaves no room for stream data after the %u bytes of colour tables\n",
-               overlay_buffer_size, kClutRegionSize);
-        return -1;
-    }
-    stream_budget = compute_stream_budget(overlay_buffer_size);
-    return 0;
-}
-
 void build_initial_bitmap_paths() {
     struct PathRow {
         int slot;
@@ -103,7 +77,7 @@ void read_camera_id_on_osd() {
     if (camera_id_on_osd_read) {
         value = g_settings.camera_id_on_osd_raw;
     } else {
-        camera_id_on_osd_read = 1;
+        camera_id_on_osd_read = true;
         if (device_tree_read_int("kx_camraid_on_osd", &g_settings.camera_id_on_osd_raw) == 0)
             value = g_settings.camera_id_on_osd_raw;
         else
@@ -113,6 +87,8 @@ void read_camera_id_on_osd() {
 }
 
 }  // namespace
+
+void start_up_reset() { camera_id_on_osd_read = false; }
 
 int stampel_main(int argc, char** argv) {
     // A log or console shows each message when it happens, in order with the
@@ -131,8 +107,8 @@ int stampel_main(int argc, char** argv) {
     if (parse_command_line(argc, argv) < 0) return -1;
     set_clock_from_boot_loader();
     if (disable_overlay_check() < 0) return -1;
-    if (map_overlay_buffer() < 0) return -1;
-    if (!autorun) return 0;
+    if (overlay_buffer_map(iav_fd) < 0) return -1;
+    if (!autorun_requested()) return 0;
 
     // Termination signals are taken before the message says the daemon runs:
     // one that comes right after it must stop the daemon through shutdown,
@@ -146,7 +122,7 @@ int stampel_main(int argc, char** argv) {
 
     text2bitmap_lib_init(&g_settings.text_pixel_type);
     build_initial_bitmap_paths();
-    clear_font_resources();
+    release_font_resources();  // no glyph set loaded yet
     read_camera_id_on_osd();
     run_until_stopped();
     shut_down();

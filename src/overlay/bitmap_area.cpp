@@ -6,6 +6,7 @@
 
 #include "overlay/area_result.h"
 #include "overlay/bmp_loader.h"
+#include "overlay/drawn_areas.h"
 #include "overlay/overlay_buffer.h"
 
 namespace {
@@ -21,28 +22,6 @@ constexpr int kSilhouetteEntry = 254;
 // The first slot after area 9's; area 10, whose slot it is by the rule,
 // never holds a bitmap in either mode.
 constexpr uint32_t kMovedClutOffset = 8 * kClutSize;
-
-// What a stream has drawn into one of its areas: which item, where its pixel
-// block lies and how large it is. `item` is null when the area must be drawn
-// (again) before it can be reported; `shown` stays set while the stream's
-// record shows an area drawn here, even after its item was released.
-struct DrawnArea {
-    const BmpItem* item;
-    uint32_t data_offset;
-    uint32_t size;
-    bool shown;
-};
-
-DrawnArea drawn_areas[kStreamCount][kOverlayAreaCount];
-
-// An area that showed a bitmap and now cannot must not keep pointing at
-// pixels that a later area of the pass may overwrite.
-void switch_off(int stream, int area) {
-    DrawnArea& drawn = drawn_areas[stream][area];
-    if (!drawn.shown) return;
-    overlay_inserts[stream].areas[area].enable = 0;
-    drawn = DrawnArea{};
-}
 
 void write_clut(ClutEntry* clut, const BmpItem* item, int area, uint8_t key) {
     const bool black_key = area == 0 && g_settings.fill_background;
@@ -80,13 +59,13 @@ void write_background(uint8_t* block, ClutEntry* clut, int area, int32_t width, 
 void write_pixels(uint8_t* block, ClutEntry* clut, const BmpItem* item, uint16_t pitch, uint8_t key) {
     const int32_t width = item->header.bmp_width;
     const int32_t height = item->header.bmp_height;
-    const bool silhouette = item->kind == 3 || item->kind == 4;
+    const bool silhouette = is_silhouette(item->kind);
     if (silhouette) {
         clut[kSilhouetteEntry] = clut[255];
         clut[kSilhouetteEntry].alpha = 255;
     }
     for (int32_t r = 0; r < height; ++r) {
-        const uint8_t* src = item->data + static_cast<size_t>(r) * width;
+        const uint8_t* src = item->data.data() + static_cast<size_t>(r) * width;
         uint8_t* dst = block + static_cast<size_t>(r) * pitch;
         if (!silhouette) {
             memcpy(dst, src, static_cast<size_t>(width));
@@ -106,6 +85,39 @@ bool inside_data_region(const uint8_t* destination, uint32_t size) {
     return at - start <= overlay_buffer_size && size <= overlay_buffer_size - (at - start);
 }
 
+// Loads the item's picture when it is not loaded yet. Returns false after the
+// loader's message and the insertion's own.
+bool ensure_loaded(BmpItem* item) {
+    if (item->loaded || load_bmp(item->path, item) == 0) return true;
+    printf("----->%s:%d Read %s error\n", "insert_bmp_ovlerylay_cpio", 691, item->path);
+    return false;
+}
+
+// The aligned size of the item's area, or false after a message when the
+// picture cannot be an overlay area.
+bool area_size_of(const BmpItem* item, uint16_t* pitch, uint16_t* height4) {
+    const int32_t width = item->header.bmp_width;
+    const int32_t height = item->header.bmp_height;
+    if (width > kMaxAreaWidth || height > kMaxAreaHeight) {
+        printf("Bmp %s is too large for an overlay area: %dx%d\n", item->path, width, height);
+        return false;
+    }
+    *pitch = align_width(static_cast<uint32_t>(width));
+    *height4 = align_height(static_cast<uint32_t>(height));
+    return true;
+}
+
+// Writes the area's colour table and pixel block and fills its entry.
+void draw_bitmap(int stream, int area, uint8_t* destination, const BmpItem* item, uint32_t clut_offset,
+                 uint16_t pitch, uint16_t height4) {
+    const uint8_t key = g_settings.key_color_index;
+    ClutEntry* clut = reinterpret_cast<ClutEntry*>(overlay_buffer + clut_offset);
+    write_clut(clut, item, area, key);
+    write_background(destination, clut, area, item->header.bmp_width, pitch, height4, key);
+    write_pixels(destination, clut, item, pitch, key);
+    fill_area_entry(stream, area, AreaPlacement{pitch, pitch, height4, item->x, item->y, clut_offset, destination});
+}
+
 }  // namespace
 
 uint32_t bitmap_clut_offset(int area) {
@@ -122,83 +134,49 @@ int insert_bmp_ovlerylay_cpio(int stream, int area, uint8_t* destination, BmpIte
         printf("Bmp %s cannot be placed in area %d of stream %d\n", item->path, area, stream);
         return -1;
     }
-    DrawnArea& drawn = drawn_areas[stream][area];
     const uint32_t data_offset = static_cast<uint32_t>(destination - overlay_buffer);
 
     // Drawn here before: the pixels, colour table and entry are still in place.
-    if (item->loaded && drawn.item == item && drawn.data_offset == data_offset) {
-        *size = drawn.size;
-        if (drawn.size > room) {
-            switch_off(stream, area);
+    if (item->loaded && area_still_drawn(stream, area, item, data_offset)) {
+        *size = drawn_area(stream, area).size;
+        if (*size > room) {
+            switch_area_off(stream, area);
             return kAreaOverBudget;
         }
         return 0;
     }
 
-    if (!item->loaded && load_bmp(item->path, item) != 0) {
-        printf("----->%s:%d Read %s error\n", "insert_bmp_ovlerylay_cpio", 691, item->path);
-        switch_off(stream, area);
+    uint16_t pitch = 0;
+    uint16_t height4 = 0;
+    if (!ensure_loaded(item) || !area_size_of(item, &pitch, &height4)) {
+        switch_area_off(stream, area);
         return -1;
     }
-
-    const int32_t width = item->header.bmp_width;
-    const int32_t height = item->header.bmp_height;
-    if (width > kMaxAreaWidth || height > kMaxAreaHeight) {
-        printf("Bmp %s is too large for an overlay area: %dx%d\n", item->path, width, height);
-        switch_off(stream, area);
-        return -1;
-    }
-    const uint16_t pitch = align_width(static_cast<uint32_t>(width));
-    const uint16_t height4 = align_height(static_cast<uint32_t>(height));
     const uint32_t area_size = static_cast<uint32_t>(pitch) * height4;
     // Nothing is written before the area is known to fit: a refused area must
     // leave the bytes of the stream's other areas alone.
     if (area_size > room) {
         *size = area_size;
-        switch_off(stream, area);
+        switch_area_off(stream, area);
         return kAreaOverBudget;
     }
     if (!inside_data_region(destination, area_size)) {
         printf("Bmp %s: area %d of stream %d would lie outside the overlay buffer\n", item->path, area,
                stream);
-        switch_off(stream, area);
+        switch_area_off(stream, area);
         return -1;
     }
 
-    const uint8_t key = g_settings.key_color_index;
-    ClutEntry* clut = reinterpret_cast<ClutEntry*>(overlay_buffer + clut_offset);
-    write_clut(clut, item, area, key);
-    write_background(destination, clut, area, width, pitch, height4, key);
-    write_pixels(destination, clut, item, pitch, key);
-
-    OverlayArea& entry = overlay_inserts[stream].areas[area];
-    entry.clut_offset = clut_offset;
-    entry.total_size = area_size;
-    entry.data_offset = data_offset;
-    entry.start_x = align_start(item->x);
-    entry.start_y = align_start(item->y);
-    entry.width = pitch;
-    entry.pitch = pitch;
-    entry.height = height4;
-    entry.enable = 1;
-    overlay_inserts[stream].id = static_cast<uint32_t>(stream);
-    overlay_inserts[stream].enable |= 1;
-
-    drawn = DrawnArea{item, data_offset, area_size, true};
+    draw_bitmap(stream, area, destination, item, clut_offset, pitch, height4);
+    remember_drawn_area(stream, area, item, data_offset, area_size);
     *size = area_size;
     return 0;
 }
 
-void reset_bitmap_areas() {
-    for (auto& stream : drawn_areas) {
-        for (DrawnArea& drawn : stream) drawn = DrawnArea{};
-    }
-}
-
-void forget_bitmap_item(const BmpItem* item) {
-    for (auto& stream : drawn_areas) {
-        for (DrawnArea& drawn : stream) {
-            if (drawn.item == item) drawn.item = nullptr;
-        }
-    }
+void release_bitmap_item(BmpItem* item) {
+    forget_drawn_source(item);
+    item->data.clear();
+    item->data.shrink_to_fit();
+    item->data_size = 0;
+    item->loaded = 0;
 }

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "control/settings.h"
+#include "core/settings.h"
 
 // Returned by bitmap_clut_offset for an area that has no colour table slot.
 constexpr uint32_t kNoClutSlot = 0xFFFFFFFFu;
@@ -38,11 +38,6 @@ uint32_t bitmap_clut_offset(int area);
 int insert_bmp_ovlerylay_cpio(int stream, int area, uint8_t* destination, BmpItem* item,
                               uint32_t* size, uint32_t room);
 
-// Forgets which streams had which bitmap drawn, so that every area is drawn
-// afresh on its next use (tests; shutdown).
-void reset_bitmap_areas();
-
-// Forgets the drawings of one item (its pixels are about to be freed): each
-// stream draws it afresh on its next use, and an area that cannot be drawn
-// then is switched off.
-void forget_bitmap_item(const BmpItem* item);
+// Frees the item's pixel rows, clears `data_size` and `loaded`, and forgets
+// every stream's drawing of the item, so that a later load draws it afresh.
+void release_bitmap_item(BmpItem* item);

@@ -6,8 +6,8 @@
 #include <memory>
 #include <new>
 
-#include "overlay/bitmap_area.h"
 #include "overlay/yuv.h"
+#include "platform/byte_order.h"
 #include "platform/platform.h"
 
 namespace {
@@ -19,13 +19,6 @@ constexpr long kPixelStart = 14 + 40 + kPaletteBytes;  // rows follow the palett
 constexpr int kRowSwapBytes = 1024;
 
 using File = std::unique_ptr<FILE, decltype(&fclose)>;
-
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-uint32_t le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 // One read; adds what arrived to `position` and tells whether all of it did.
 bool read_exact(FILE* file, void* into, size_t count, long long* position) {
@@ -40,21 +33,21 @@ bool read_headers(FILE* file, BmpImage* header, long long* position) {
     uint8_t b[40];
     memset(b, 0, sizeof b);
     if (!read_exact(file, b, 2, position)) return false;
-    header->file_type = le16(b);
+    header->file_type = get_le16(b);
     if (!read_exact(file, b, 4, position)) return false;
-    header->file_size = le32(b);
+    header->file_size = get_le32(b);
     if (!read_exact(file, b, 2, position)) return false;
-    header->reserved1 = le16(b);
+    header->reserved1 = get_le16(b);
     if (!read_exact(file, b, 2, position)) return false;
-    header->reserved2 = le16(b);
+    header->reserved2 = get_le16(b);
     if (!read_exact(file, b, 4, position)) return false;
-    header->data_start = le32(b);
+    header->data_start = get_le32(b);
     bool whole = read_exact(file, b, 40, position);
-    header->info_size = le32(b);
-    header->bmp_width = static_cast<int32_t>(le32(b + 4));
-    header->bmp_height = static_cast<int32_t>(le32(b + 8));
-    header->planes = le16(b + 12);
-    header->bit_count = le16(b + 14);
+    header->info_size = get_le32(b);
+    header->bmp_width = static_cast<int32_t>(get_le32(b + 4));
+    header->bmp_height = static_cast<int32_t>(get_le32(b + 8));
+    header->planes = get_le16(b + 12);
+    header->bit_count = get_le16(b + 14);
     memcpy(header->info_rest, b + 16, sizeof header->info_rest);
     return whole;
 }
@@ -72,30 +65,13 @@ void report_short_file(const char* path, long long length, long long needed) {
     printf("Bmp %s ends early: %lld bytes where %lld are needed\n", path, length, needed);
 }
 
-}  // namespace
-
-int load_bmp(const char* path, BmpItem* item) {
-    File file(platform_fopen(path, "rb"), &fclose);
-    if (!file) {
-        printf("Cann't open the file %s\n", path);
-        return -1;
-    }
-    BmpImage* header = &item->header;
-    long long position = 0;
-    if (!read_headers(file.get(), header, &position)) {
-        report_short_file(path, position, kPixelStart);
-        return -1;
-    }
-
-    std::unique_ptr<uint8_t[]> rgb_table(new (std::nothrow) uint8_t[kPaletteBytes]);
-    if (!rgb_table) {
-        printf("Allocate ptr_rgb_table failed!\n");
-        return -1;
-    }
-
-    const int32_t width = header->bmp_width;
-    const int32_t height = header->bmp_height;
-    const int bytes_per_pixel = header->bit_count / 8;
+// Refuses, before anything is allocated, a header that the overlay cannot
+// show or that promises more than the file holds. Returns the byte size of
+// the pixel block, or -1 after a message.
+long long checked_block_size(FILE* file, const char* path, const BmpImage& header) {
+    const int32_t width = header.bmp_width;
+    const int32_t height = header.bmp_height;
+    const int bytes_per_pixel = header.bit_count / 8;
     // The rows below take one byte a pixel; with fewer bits a pixel the
     // block sized from the header would be too small for them.
     if (bytes_per_pixel == 0) {
@@ -118,75 +94,110 @@ int load_bmp(const char* path, BmpItem* item) {
         printf("Bmp %s is too large: %dx%d pixels\n", path, width, height);
         return -1;
     }
-    // Refused before the pixel block is allocated, so a header that promises
-    // more rows than the file holds costs no memory.
+    // A header that promises more rows than the file holds costs no memory.
     const long long needed = kPixelStart + row_bytes;
-    const long long length = file_length(file.get());
+    const long long length = file_length(file);
     if (length < needed) {
         report_short_file(path, length, needed);
         return -1;
     }
+    return block;
+}
 
-    std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[static_cast<size_t>(block)]);
-    if (!pixels) {
-        printf("Allocate bmp_buffer failed!\n");
-        return -1;
-    }
-
-    bool whole = read_exact(file.get(), rgb_table.get(), kPaletteBytes, &position);
+// Reads the palette and the rows, bottom row first as the file stores them.
+bool read_palette_and_rows(FILE* file, const char* path, const BmpImage& header, uint8_t* palette,
+                           uint8_t* pixels, long long* position) {
+    const int32_t width = header.bmp_width;
+    const int32_t height = header.bmp_height;
+    bool whole = read_exact(file, palette, kPaletteBytes, position);
     for (int32_t r = 0; whole && r < height; ++r) {
-        whole = read_exact(file.get(), pixels.get() + static_cast<size_t>(r) * width,
-                           static_cast<size_t>(width), &position);
+        whole = read_exact(file, pixels + static_cast<size_t>(r) * width, static_cast<size_t>(width), position);
     }
-    if (!whole) {
-        report_short_file(path, position, needed);
-        return -1;
-    }
+    if (!whole) report_short_file(path, *position, kPixelStart + static_cast<long long>(width) * height);
+    return whole;
+}
 
-    if (position != header->file_size) {
+// The checks of a file that has been read whole, in the order a file that
+// fails several of them reports the first.
+bool layout_accepted(const char* path, const BmpImage& header, long long position) {
+    if (position != header.file_size) {
         printf("Read file lenght not match, read_len:%d file_size:%d\n", static_cast<int>(position),
-               static_cast<int>(header->file_size));
-        return -1;
+               static_cast<int>(header.file_size));
+        return false;
     }
-    if (header->file_type != 0x4D42) {  // 'B' then 'M'
+    if (header.file_type != 0x4D42) {  // 'B' then 'M'
         printf("Not bmp file:%s!\n", path);
-        return -1;
+        return false;
     }
-    if (bytes_per_pixel != 1) {
+    if (header.bit_count / 8 != 1) {
         printf("Only support 8bit bmp!!!\n");
-        return -1;
+        return false;
     }
+    return true;
+}
 
+// Converts the file's palette (blue, green, red, fourth byte) into the item's
+// YCbCr planes.
+void convert_palette(const uint8_t* palette, BmpItem* item) {
     for (int i = 0; i < 256; ++i) {
-        const uint8_t* entry = rgb_table.get() + 4 * i;  // blue, green, red, fourth byte
+        const uint8_t* entry = palette + 4 * i;
         Ycbcr c = rgb_to_ycbcr(entry[2], entry[1], entry[0]);
         item->palette_y[i] = c.y;
         item->palette_cb[i] = c.cb;
         item->palette_cr[i] = c.cr;
         item->palette_alpha[i] = entry[3];
     }
+}
 
-    // The file stores the bottom row first; the overlay wants the top first.
+// The file stores the bottom row first; the overlay wants the top first.
+void put_top_row_first(uint8_t* pixels, int32_t width, int32_t height) {
     uint8_t swap[kRowSwapBytes];
     for (int32_t i = 0; i < height / 2; ++i) {
-        uint8_t* top = pixels.get() + static_cast<size_t>(i) * width;
-        uint8_t* bottom = pixels.get() + static_cast<size_t>(height - 1 - i) * width;
+        uint8_t* top = pixels + static_cast<size_t>(i) * width;
+        uint8_t* bottom = pixels + static_cast<size_t>(height - 1 - i) * width;
         memcpy(swap, top, static_cast<size_t>(width));
         memcpy(top, bottom, static_cast<size_t>(width));
         memcpy(bottom, swap, static_cast<size_t>(width));
     }
+}
 
-    delete[] item->data;  // a caller reloading a loaded item must not leak it
-    item->data = pixels.release();
+}  // namespace
+
+int load_bmp(const char* path, BmpItem* item) {
+    File file(platform_fopen(path, "rb"), &fclose);
+    if (!file) {
+        printf("Cann't open the file %s\n", path);
+        return -1;
+    }
+    BmpImage* header = &item->header;
+    long long position = 0;
+    if (!read_headers(file.get(), header, &position)) {
+        report_short_file(path, position, kPixelStart);
+        return -1;
+    }
+
+    std::unique_ptr<uint8_t[]> rgb_table(new (std::nothrow) uint8_t[kPaletteBytes]);
+    if (!rgb_table) {
+        printf("Allocate ptr_rgb_table failed!\n");
+        return -1;
+    }
+    const long long block = checked_block_size(file.get(), path, *header);
+    if (block < 0) return -1;
+
+    std::vector<uint8_t> pixels;
+    try {
+        pixels.resize(static_cast<size_t>(block));
+    } catch (const std::bad_alloc&) {
+        printf("Allocate bmp_buffer failed!\n");
+        return -1;
+    }
+    if (!read_palette_and_rows(file.get(), path, *header, rgb_table.get(), pixels.data(), &position)) return -1;
+    if (!layout_accepted(path, *header, position)) return -1;
+
+    convert_palette(rgb_table.get(), item);
+    put_top_row_first(pixels.data(), header->bmp_width, header->bmp_height);
+    item->data = std::move(pixels);
     item->data_size = static_cast<int32_t>(block);
     item->loaded = 1;
     return 0;
-}
-
-void release_bmp_item(BmpItem* item) {
-    forget_bitmap_item(item);
-    delete[] item->data;
-    item->data = nullptr;
-    item->data_size = 0;
-    item->loaded = 0;
 }

@@ -1,7 +1,7 @@
 // Loads the 8-bit palette BMP files of the resource tree into bitmap items.
 #pragma once
 
-#include "control/settings.h"
+#include "core/settings.h"
 
 // Reads `path` into `item`: the headers as read into `item->header`, the
 // palette converted to the YCbCr planes, and the pixel rows into `item->data`,
@@ -14,12 +14,7 @@
 // overlay cannot hold (sizes of 0 or below, a width above 1024 for more than
 // one row, more pixels than 32 bits count) and files that end early.
 //
-// Returns 0 with `loaded` set, or -1 with `loaded` unchanged, nothing
-// allocated and the file closed. `data` is allocated with new[]; free it with
-// release_bmp_item().
+// Returns 0 with `loaded` set and the rows in `item->data` (replacing any
+// earlier ones), or -1 with `loaded` and `data` unchanged, nothing allocated
+// and the file closed.
 int load_bmp(const char* path, BmpItem* item);
-
-// Frees the item's pixel rows, clears `data`, `data_size` and `loaded`, and
-// forgets every stream's drawing of the item, so that a later load draws it
-// afresh.
-void release_bmp_item(BmpItem* item);

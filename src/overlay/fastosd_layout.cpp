@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "control/bounded_text.h"
-#include "control/settings.h"
+#include "core/bounded_text.h"
+#include "core/settings.h"
 
 namespace {
 

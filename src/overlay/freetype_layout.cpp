@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "control/bounded_text.h"
-#include "control/settings.h"
+#include "core/bounded_text.h"
+#include "core/settings.h"
 
 namespace {
 

@@ -5,24 +5,19 @@
 #include <memory>
 #include <new>
 
-#include "control/settings.h"
+#include "core/settings.h"
+#include "platform/byte_order.h"
 #include "platform/platform.h"
-
-FontResource font_resources[kFontResourceCount];
 
 namespace {
 
+FontResource font_resources[kFontResourceCount];
+
 using FileHolder = std::unique_ptr<FILE, decltype(&fclose)>;
 
-uint32_t read_le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-// Reads a whole file into a new block. Returns 0 with the block and its size,
-// or -1 after the message; the file is closed and the block released on every
-// way out.
-int read_whole_file(const char* path, std::unique_ptr<uint8_t[]>* block, long* size) {
+// Reads a whole file into a new block. Returns 0 with the block, or -1 after
+// the message; the file is closed and the block released on every way out.
+int read_whole_file(const char* path, std::vector<uint8_t>* block) {
     FileHolder file(platform_fopen(path, "rb"), &fclose);
     if (!file) {
         fprintf(stderr, "Error open file %s\n", path);
@@ -35,28 +30,32 @@ int read_whole_file(const char* path, std::unique_ptr<uint8_t[]>* block, long* s
         return -1;
     }
     // Sizes are kept in 32 bits; a larger block is refused like a failed allocation.
-    std::unique_ptr<uint8_t[]> buf;
-    if (static_cast<unsigned long>(length) <= 0xFFFFFFFFUL)
-        buf.reset(new (std::nothrow) uint8_t[length > 0 ? length : 1]);
-    if (!buf) {
+    std::vector<uint8_t> buf;
+    bool allocated = static_cast<unsigned long>(length) <= 0xFFFFFFFFUL;
+    if (allocated) {
+        try {
+            buf.resize(static_cast<size_t>(length));
+        } catch (const std::bad_alloc&) {
+            allocated = false;
+        }
+    }
+    if (!allocated) {
         printf("Allocate buf for %s failed.\n", path);
         return -1;
     }
     // An empty file delivers nothing, which counts as a failed read.
-    if (length == 0 || fread(buf.get(), 1, static_cast<size_t>(length), file.get()) !=
-                           static_cast<size_t>(length)) {
+    if (length == 0 || fread(buf.data(), 1, buf.size(), file.get()) != buf.size()) {
         printf("Read %s error\n", path);
         return -1;
     }
     *block = std::move(buf);
-    *size = length;
     return 0;
 }
 
 // The composition copies rows of the searched entries straight out of the
 // glyph memory, and only this loader knows how long that memory is, so an
 // entry that reaches past its end refuses the whole set here.
-int check_entries_inside(const uint8_t* index_mem, const char* index_path, long mem_size,
+int check_entries_inside(const uint8_t* index_mem, const char* index_path, size_t mem_size,
                          const char* mem_path) {
     for (int i = 0; i < kGlyphIndexSearched; ++i) {
         GlyphIndexEntry e = glyph_index_entry(index_mem, i);
@@ -64,8 +63,8 @@ int check_entries_inside(const uint8_t* index_mem, const char* index_path, long 
         uint64_t end = static_cast<uint64_t>(e.offset) +
                        static_cast<uint64_t>(e.width) * static_cast<uint64_t>(e.height);
         if (end > static_cast<uint64_t>(mem_size)) {
-            printf("Glyph entry %d of %s ends at byte %llu, past the %ld bytes of %s\n", i,
-                   index_path, static_cast<unsigned long long>(end), mem_size, mem_path);
+            printf("Glyph entry %d of %s ends at byte %llu, past the %ld bytes of %s\n", i, index_path,
+                   static_cast<unsigned long long>(end), static_cast<long>(mem_size), mem_path);
             return -1;
         }
     }
@@ -80,82 +79,83 @@ int glyph_file_number(int res_index) {
     return numbers[res_index];
 }
 
+namespace {
+
+// The first free slot, or null after the message when all four are taken.
+FontResource* free_slot(int res_index) {
+    for (FontResource& candidate : font_resources) {
+        if (candidate.loaded == 0) return &candidate;
+    }
+    printf("Not enough space to store font info for res_flag:%d\n", res_index);
+    return nullptr;
+}
+
+// Both file paths of resolution index `res_index` into 64-byte buffers.
+// Returns false after a message when the prefix makes them too long.
+bool glyph_file_paths(int res_index, char (&index_path)[64], char (&mem_path)[64]) {
+    const int number = glyph_file_number(res_index);
+    const char* prefix = g_settings.qirel_prefix_path;
+    const int n1 = snprintf(index_path, sizeof index_path, "%s/Qirel_Res/ttf/%d_f_i.bin", prefix, number);
+    const int n2 = snprintf(mem_path, sizeof mem_path, "%s/Qirel_Res/ttf/%d_f_m.bin", prefix, number);
+    if (n1 < 0 || n2 < 0 || n1 >= static_cast<int>(sizeof index_path) || n2 >= static_cast<int>(sizeof mem_path)) {
+        printf("Glyph file path under %s is longer than %d characters\n", prefix,
+               static_cast<int>(sizeof index_path) - 1);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 int load_stream_font_resource_to_mem(int res_index) {
     if (static_cast<unsigned>(res_index) > 3) {
         printf("res_index:%d invalid\n", res_index);
         return -1;
     }
-    for (const FontResource& slot : font_resources) {
-        if (slot.loaded == 1 && slot.res_index == res_index) return 0;
-    }
-    FontResource* slot = nullptr;
-    for (FontResource& candidate : font_resources) {
-        if (candidate.loaded == 0) {
-            slot = &candidate;
-            break;
-        }
-    }
-    if (slot == nullptr) {
-        printf("Not enough space to store font info for res_flag:%d\n", res_index);
-        return -1;
-    }
-
-    const int number = glyph_file_number(res_index);
-    const char* prefix = g_settings.qirel_prefix_path;
+    if (loaded_glyph_set(res_index) != nullptr) return 0;  // read from disk once per process
+    FontResource* slot = free_slot(res_index);
+    if (slot == nullptr) return -1;
     char index_path[64];
     char mem_path[64];
-    int n1 = snprintf(index_path, sizeof index_path, "%s/Qirel_Res/ttf/%d_f_i.bin", prefix, number);
-    int n2 = snprintf(mem_path, sizeof mem_path, "%s/Qirel_Res/ttf/%d_f_m.bin", prefix, number);
-    if (n1 < 0 || n2 < 0 || n1 >= static_cast<int>(sizeof index_path) ||
-        n2 >= static_cast<int>(sizeof mem_path)) {
-        printf("Glyph file path under %s is longer than %d characters\n", prefix,
-               static_cast<int>(sizeof index_path) - 1);
-        return -1;
-    }
+    if (!glyph_file_paths(res_index, index_path, mem_path)) return -1;
 
-    std::unique_ptr<uint8_t[]> index_mem;
-    long index_size = 0;
-    if (read_whole_file(index_path, &index_mem, &index_size) != 0) return -1;
+    std::vector<uint8_t> index_mem;
+    if (read_whole_file(index_path, &index_mem) != 0) return -1;
     // The composition searches 67 entries without knowing the file's length.
-    if (index_size < kGlyphIndexMinBytes) {
+    if (index_mem.size() < static_cast<size_t>(kGlyphIndexMinBytes)) {
         printf("Glyph index %s holds %ld bytes, fewer than the %ld of %d entries\n", index_path,
-               index_size, kGlyphIndexMinBytes, kGlyphIndexSearched);
+               static_cast<long>(index_mem.size()), kGlyphIndexMinBytes, kGlyphIndexSearched);
         return -1;
     }
-    std::unique_ptr<uint8_t[]> glyph_mem;
-    long mem_size = 0;
-    if (read_whole_file(mem_path, &glyph_mem, &mem_size) != 0) return -1;
-    if (check_entries_inside(index_mem.get(), index_path, mem_size, mem_path) != 0) return -1;
+    std::vector<uint8_t> glyph_mem;
+    if (read_whole_file(mem_path, &glyph_mem) != 0) return -1;
+    if (check_entries_inside(index_mem.data(), index_path, glyph_mem.size(), mem_path) != 0) return -1;
 
     slot->res_index = static_cast<uint8_t>(res_index);
     snprintf(slot->index_path, sizeof slot->index_path, "%s", index_path);
     snprintf(slot->mem_path, sizeof slot->mem_path, "%s", mem_path);
-    slot->font_index_mem_addr = index_mem.release();
-    slot->font_mem_addr = glyph_mem.release();
-    slot->font_index_size = static_cast<uint32_t>(index_size);
-    slot->font_mem_size = static_cast<uint32_t>(mem_size);
+    slot->font_index_mem = std::move(index_mem);
+    slot->font_mem = std::move(glyph_mem);
     slot->loaded = 1;
     return 0;
 }
 
-void release_font_resources() {
-    for (FontResource& slot : font_resources) {
-        if (slot.loaded == 0) continue;
-        delete[] slot.font_index_mem_addr;
-        delete[] slot.font_mem_addr;
-        slot.font_index_mem_addr = nullptr;
-        slot.font_mem_addr = nullptr;
-        slot.font_index_size = 0;
-        slot.font_mem_size = 0;
-        slot.loaded = 0;
+const FontResource* loaded_glyph_set(int res_index) {
+    for (const FontResource& slot : font_resources) {
+        if (slot.res_index == res_index && slot.loaded == 1) return &slot;
     }
+    return nullptr;
 }
 
-void clear_font_resources() { memset(font_resources, 0, sizeof font_resources); }
+const FontResource& font_resource_slot(int slot) { return font_resources[slot]; }
+
+void release_font_resources() {
+    for (FontResource& slot : font_resources) slot = FontResource{};
+}
 
 GlyphIndexEntry glyph_index_entry(const uint8_t* index_mem, int i) {
     const uint8_t* p = index_mem + static_cast<size_t>(i) * kGlyphIndexEntrySize;
-    return GlyphIndexEntry{read_le32(p), read_le32(p + 4), read_le32(p + 8), read_le32(p + 12)};
+    return GlyphIndexEntry{get_le32(p), get_le32(p + 4), get_le32(p + 8), get_le32(p + 12)};
 }
 
 int find_glyph_entry(const uint8_t* index_mem, uint8_t code, GlyphIndexEntry* entry) {
@@ -186,4 +186,19 @@ uint32_t glyph_advance(int res_index, uint8_t code, uint32_t cell_width, uint32_
         return cell_width;
     default: return cell_width;
     }
+}
+
+void append_glyph(GlyphSetImage* set, uint32_t code, uint32_t width, uint32_t height, const uint8_t* pixels) {
+    append_le32(&set->index, code);
+    append_le32(&set->index, static_cast<uint32_t>(set->memory.size()));
+    append_le32(&set->index, width);
+    append_le32(&set->index, height);
+    set->memory.insert(set->memory.end(), pixels, pixels + static_cast<size_t>(width) * height);
+}
+
+void pad_glyph_index(GlyphSetImage* set) {
+    if (set->index.size() < static_cast<size_t>(kGlyphIndexEntrySize)) return;
+    const std::vector<uint8_t> first(set->index.begin(), set->index.begin() + kGlyphIndexEntrySize);
+    while (set->index.size() < static_cast<size_t>(kGlyphIndexMinBytes))
+        set->index.insert(set->index.end(), first.begin(), first.end());
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 constexpr int kFontResourceCount = 4;
 constexpr int kGlyphIndexEntrySize = 16;
@@ -17,19 +18,15 @@ constexpr int kGlyphIndexSearched = 67;
 constexpr long kGlyphIndexMinBytes = kGlyphIndexEntrySize * kGlyphIndexSearched;  // 1072
 
 // One loaded glyph set. The table owns both blocks of a loaded slot; text
-// items only borrow the two pointers.
+// items only borrow pointers into them.
 struct FontResource {
     char index_path[128];
     char mem_path[128];
-    uint8_t* font_index_mem_addr;
-    uint8_t* font_mem_addr;
-    uint32_t font_index_size;  // byte lengths of the two blocks, handed to the
-    uint32_t font_mem_size;    // text items with the pointers
+    std::vector<uint8_t> font_index_mem;  // the glyph index file's bytes
+    std::vector<uint8_t> font_mem;        // the glyph memory file's bytes
     uint8_t res_index;
     uint8_t loaded;
 };
-
-extern FontResource font_resources[kFontResourceCount];
 
 // One entry of a glyph index, decoded.
 struct GlyphIndexEntry {
@@ -50,11 +47,16 @@ int glyph_file_number(int res_index);
 // those entries points outside the glyph memory.
 int load_stream_font_resource_to_mem(int res_index);
 
-// Frees the blocks of every loaded slot: pointers null, `loaded` 0.
-void release_font_resources();
+// The loaded set of resolution index `res_index` (the first slot that holds
+// it), or null when none does.
+const FontResource* loaded_glyph_set(int res_index);
 
-// Zeroes the whole table (start-up).
-void clear_font_resources();
+// The four slots of the table, in order (tests look at them).
+const FontResource& font_resource_slot(int slot);
+
+// Frees the blocks of every loaded slot and marks it free. The daemon calls
+// it when it ends; tests call it between cases.
+void release_font_resources();
 
 // Entry `i` (0 to 66) of a loaded glyph index.
 GlyphIndexEntry glyph_index_entry(const uint8_t* index_mem, int i);
@@ -68,3 +70,20 @@ int find_glyph_entry(const uint8_t* index_mem, uint8_t code, GlyphIndexEntry* en
 // advance for "/", "0", "1", ":" and "W" ("0" at index 2 takes the glyph's own
 // width less one, given as `glyph_width`).
 uint32_t glyph_advance(int res_index, uint8_t code, uint32_t cell_width, uint32_t glyph_width);
+
+// ---- Writing glyph sets (the glyph tool and the tests) ----
+
+// The bytes of the two files of a set.
+struct GlyphSetImage {
+    std::vector<uint8_t> index;
+    std::vector<uint8_t> memory;
+};
+
+// Appends one glyph: its index entry {code, offset, width, height}, the offset
+// being the current end of the memory, and its `width` x `height` bytes, row
+// by row.
+void append_glyph(GlyphSetImage* set, uint32_t code, uint32_t width, uint32_t height, const uint8_t* pixels);
+
+// Pads the index with copies of its first entry up to the 67 entries that the
+// composition searches.
+void pad_glyph_index(GlyphSetImage* set);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sys/mman.h>
 
 #include "platform/platform.h"
 
@@ -11,9 +12,65 @@ uint32_t overlay_buffer_size = 0;
 uint32_t stream_budget = 0;
 OverlayInsert overlay_inserts[kStreamCount];
 
+int overlay_buffer_map(int fd) {
+    BufferQuery query{};
+    query.buffer_id = kOverlayBufferId;
+    if (platform_ioctl(fd, IAV_IOC_QUERY_BUF, &query) < 0) {
+        perror("IAV_IOC_QUERY_BUF");
+        return -1;
+    }
+    overlay_buffer_size = query.length;
+    void* start = platform_mmap(query.length, PROT_WRITE, MAP_SHARED, fd, query.offset);
+    if (start == MAP_FAILED) {
+        perror("overlay: map_overlay failed");
+        return -1;
+    }
+    overlay_buffer = static_cast<uint8_t*>(start);
+    printf("overlay: map_overlay, start = 0x%p, total size = 0x%x\n", start, query.length);
+    // The colour tables take the first 16 KiB; without room after them there
+    // are no stream slots to write into.
+    if (overlay_buffer_size <= kClutRegionSize) {
+        printf("overlay: buffer of %u bytes leaves no room for stream data after the %u bytes of colour tables\n",
+               overlay_buffer_size, kClutRegionSize);
+        return -1;
+    }
+    stream_budget = compute_stream_budget(overlay_buffer_size);
+    return 0;
+}
+
+void overlay_buffer_attach(uint8_t* start, uint32_t size) {
+    overlay_buffer = start;
+    overlay_buffer_size = size;
+    stream_budget = size > kClutRegionSize ? compute_stream_budget(size) : 0;
+}
+
+void overlay_buffer_reset() {
+    iav_fd = -1;
+    overlay_buffer = nullptr;
+    overlay_buffer_size = 0;
+    stream_budget = 0;
+    memset(overlay_inserts, 0, sizeof overlay_inserts);
+}
+
 uint8_t* stream_slot_start(int slot) {
     if (overlay_buffer == nullptr || slot < 0 || slot >= kStreamSlotCount) return nullptr;
     return overlay_buffer + kClutRegionSize + static_cast<uint64_t>(stream_budget) * slot;
+}
+
+void fill_area_entry(int stream, int area, const AreaPlacement& placement) {
+    OverlayInsert& record = overlay_inserts[stream];
+    OverlayArea& entry = record.areas[area];
+    entry.enable = 1;
+    entry.width = placement.width;
+    entry.pitch = placement.pitch;
+    entry.height = placement.height;
+    entry.total_size = static_cast<uint32_t>(placement.pitch) * placement.height;
+    entry.start_x = align_start(placement.x);
+    entry.start_y = align_start(placement.y);
+    entry.clut_offset = placement.clut_offset;
+    entry.data_offset = static_cast<uint32_t>(placement.rows - overlay_buffer);
+    record.id = static_cast<uint32_t>(stream);
+    record.enable |= 1;
 }
 
 int get_stream_state(int stream, uint32_t* state) {

@@ -1,22 +1,28 @@
 // The driver's overlay buffer as this daemon lays it out, and the
 // process-wide driver state: a 16 KiB colour-table region followed by eight
 // equal per-stream data slots.
+//
+// This module owns the driver state below. It is set once by
+// overlay_buffer_map() (or overlay_buffer_attach() in tests) and lives until
+// the process exits; overlay_buffer_reset() puts it back to its start values.
+// Everyone else only reads it, except the composers, which fill the areas of
+// `overlay_inserts` through fill_area_entry().
 #pragma once
 
 #include <cstdint>
 
-#include "control/settings.h"
-#include "overlay/driver_records.h"
+#include "core/settings.h"
+#include "platform/driver_records.h"
 
 constexpr uint32_t kClutRegionSize = 16384;
 constexpr uint32_t kClutSize = 1024;
 constexpr uint32_t kTextClutOffset = 6144;
 constexpr int kStreamSlotCount = 8;
 
-extern int iav_fd;
-extern uint8_t* overlay_buffer;
-extern uint32_t overlay_buffer_size;
-extern uint32_t stream_budget;
+extern int iav_fd;                       // the driver descriptor, never closed
+extern uint8_t* overlay_buffer;          // start of the mapping
+extern uint32_t overlay_buffer_size;     // its length as the driver reported it
+extern uint32_t stream_budget;           // bytes one stream may use in one pass
 extern OverlayInsert overlay_inserts[kStreamCount];
 
 // Rounds a width up to a multiple of 32 (the row pitch), in 16 bits.
@@ -26,11 +32,41 @@ inline uint16_t align_height(uint32_t h) { return static_cast<uint16_t>((h + 3) 
 // Rounds a start position down to a multiple of 4.
 inline uint16_t align_start(int32_t v) { return static_cast<uint16_t>(v & ~3); }
 
-// (size - 16384) / 8, unsigned; the caller refuses buffers of 16384 bytes or less.
+// (size - 16384) / 8, unsigned; buffers of 16384 bytes or less are refused
+// before this is computed.
 inline uint32_t compute_stream_budget(uint32_t size) { return (size - kClutRegionSize) >> 3; }
+
+// Asks the driver on `fd` where its overlay buffer is, maps it shared and
+// writable, prints the mapping line and computes the stream budget. Returns
+// 0, or -1 after the system's error text (query or mapping refused) or a
+// message (a buffer with no room after the colour tables).
+int overlay_buffer_map(int fd);
+
+// Uses `size` bytes at `start` as the overlay buffer, as if the driver had
+// mapped them (tests that need no driver).
+void overlay_buffer_attach(uint8_t* start, uint32_t size);
+
+// Forgets the buffer and the descriptor (not unmapped, not closed: the caller
+// that made them releases them) and clears every overlay record.
+void overlay_buffer_reset();
 
 // Start of data slot `slot` (0 to 7), or null for a slot outside the buffer.
 uint8_t* stream_slot_start(int slot);
+
+// Where an area's pixel rows lie and how it is shown.
+struct AreaPlacement {
+    uint16_t width;             // shown columns
+    uint16_t pitch;             // bytes per row, a multiple of 32
+    uint16_t height;            // rows, a multiple of 4
+    int32_t x, y;               // the item's place; stored rounded down to a multiple of 4
+    uint32_t clut_offset;       // from the start of the buffer
+    const uint8_t* rows;        // first pixel row, inside the buffer
+};
+
+// Fills area `area` of stream `stream`'s record: enabled, `total_size` =
+// pitch x height, the offsets relative to the buffer; and marks the record as
+// the stream's and shown.
+void fill_area_entry(int stream, int area, const AreaPlacement& placement);
 
 // Asks the driver for stream `stream`'s state. Returns 0 and the state, or -1
 // after "Get stream:%d state failed\n".

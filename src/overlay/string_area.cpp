@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <new>
+#include <vector>
 
 #include "overlay/area_result.h"
 #include "overlay/overlay_buffer.h"
@@ -60,9 +60,60 @@ void report_insert_failure(const TextItem* item) {
            item->x, item->y);
 }
 
+// A block of `pitch` x `rows` bytes of the background value. Returns false
+// after the system's message when there is no memory for it.
+bool prepare_block(uint32_t pitch, uint32_t rows, std::vector<uint8_t>* block) {
+    try {
+        block->assign(static_cast<size_t>(pitch) * rows, g_settings.text_pixel_type.background);
+    } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
+        perror("text_string_convert: malloc\n");
+        return false;
+    }
+    return true;
+}
+
+// Draws the characters one after the other, lines `line_height` rows apart.
+// A character is moved to the next line only once the pen has passed the
+// right edge (the one that crosses it is drawn clipped), and the characters
+// that would need a line below the box are dropped. Returns false after the
+// messages when the library refuses a character.
+bool lay_out_characters(const wchar_t* wide, uint8_t* block, uint32_t pitch, int32_t height4, int32_t line_height) {
+    int32_t pen_x = 0;
+    int32_t line_top = 0;
+    uint8_t* line = block;
+    for (const wchar_t* c = wide; *c != L'\0'; ++c) {
+        if (pen_x > static_cast<int32_t>(pitch)) {
+            line_top += line_height;
+            if (line_height > height4 - line_top) break;  // no room below
+            pen_x = 0;
+            line += static_cast<size_t>(pitch) * static_cast<size_t>(line_height);
+        }
+        BitmapInfo info{};
+        if (text2bitmap_convert_character(static_cast<int32_t>(*c), line, static_cast<uint32_t>(line_height),
+                                          static_cast<int32_t>(pitch), pen_x, &info) < 0) {
+            printf("--->%s:%d\n", "text_string_convert", 992);
+            return false;
+        }
+        pen_x += info.width;
+    }
+    return true;
+}
+
+void describe_text_bitmap(TextItem* item, const TextBox& box) {
+    TextBitmap& bitmap = item->bitmap;
+    bitmap.width = box.w;
+    bitmap.height = box.h;
+    bitmap.offset_x = 0;
+    bitmap.offset_y = 0;
+    bitmap.text_width = box.w;
+    bitmap.text_height = box.h;
+    bitmap.data = nullptr;
+}
+
 }  // namespace
 
-int text_string_convert(TextItem* item, TextBox& box) {
+int text_string_convert(TextItem* item, TextBox& box, std::vector<uint8_t>* block) {
     setlocale(LC_ALL, "");
     wchar_t wide[kMaxWideChars + 1];
     if (!char_to_wchar(item, wide)) {
@@ -72,56 +123,18 @@ int text_string_convert(TextItem* item, TextBox& box) {
 
     box.w = align_width(box.w);
     box.h = align_height(box.h);
-    const uint32_t pitch = box.w;
-    const int32_t height4 = box.h;
     const int32_t line_height = item->font_size * 3 / 2;
     // The library may fill a whole line below a line top; the first line
     // always starts, so the block holds it even when it is taller than the
     // box. Rows past the box are never copied into the area.
-    const uint32_t rows = static_cast<uint32_t>(line_height > height4 ? line_height : height4);
-    const size_t block_size = static_cast<size_t>(pitch) * rows;
-    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[block_size]);
-    if (!block) {
-        errno = ENOMEM;
-        perror("text_string_convert: malloc\n");
-        return -1;
-    }
-    memset(block.get(), g_settings.text_pixel_type.background, block_size);
-
+    const uint32_t rows = static_cast<uint32_t>(line_height > box.h ? line_height : box.h);
+    if (!prepare_block(box.w, rows, block)) return -1;
     if (text_set_font(item) < 0) {
         printf("---->%s:%d text_set_font error\n", "text_string_convert", 958);
         return -1;
     }
-
-    int32_t pen_x = 0;
-    int32_t line_top = 0;
-    uint8_t* line = block.get();
-    for (const wchar_t* c = wide; *c != L'\0'; ++c) {
-        // A character is moved to the next line only once the pen has passed
-        // the right edge: the one that crosses it is drawn clipped.
-        if (pen_x > static_cast<int32_t>(pitch)) {
-            line_top += line_height;
-            if (line_height > height4 - line_top) break;  // no room below: the rest is dropped
-            pen_x = 0;
-            line += static_cast<size_t>(pitch) * static_cast<size_t>(line_height);
-        }
-        BitmapInfo info{};
-        if (text2bitmap_convert_character(static_cast<int32_t>(*c), line, static_cast<uint32_t>(line_height),
-                                          static_cast<int32_t>(pitch), pen_x, &info) < 0) {
-            printf("--->%s:%d\n", "text_string_convert", 992);
-            return -1;
-        }
-        pen_x += info.width;
-    }
-
-    TextBitmap& bitmap = item->bitmap;
-    bitmap.width = box.w;
-    bitmap.height = box.h;
-    bitmap.offset_x = 0;
-    bitmap.offset_y = 0;
-    bitmap.text_width = box.w;
-    bitmap.text_height = box.h;
-    bitmap.data = block.release();
+    if (!lay_out_characters(wide, block->data(), box.w, box.h, line_height)) return -1;
+    describe_text_bitmap(item, box);
     return 0;
 }
 
@@ -135,13 +148,12 @@ int insert_string_ovlerylay_new_cpio(int stream, int area, TextItem* item, uint8
     }
     TextBox box{static_cast<uint16_t>(item->x), static_cast<uint16_t>(item->y), static_cast<uint16_t>(item->w),
                 static_cast<uint16_t>(item->h)};
-    if (text_string_convert(item, box) < 0) {
+    // The block lives for this call only.
+    std::vector<uint8_t> block;
+    if (text_string_convert(item, box, &block) < 0) {
         report_insert_failure(item);
         return -1;
     }
-    // The block lives for this call only.
-    std::unique_ptr<uint8_t[]> block(item->bitmap.data);
-    item->bitmap.data = nullptr;
 
     const uint32_t area_size = static_cast<uint32_t>(box.w) * box.h;
     // Nothing is written before the area is known to fit: a refused area must
@@ -153,21 +165,10 @@ int insert_string_ovlerylay_new_cpio(int stream, int area, TextItem* item, uint8
 
     uint32_t clut_offset = 0;
     build_string_clut(stream, area, item->color, g_settings.text_pixel_type.background, &clut_offset);
-    memcpy(destination, block.get(), area_size);
-
-    OverlayInsert& record = overlay_inserts[stream];
-    OverlayArea& entry = record.areas[area];
-    entry.enable = 1;
-    entry.width = box.w;
-    entry.pitch = box.w;
-    entry.height = box.h;
-    entry.total_size = area_size;
-    entry.start_x = align_start(box.x);
-    entry.start_y = align_start(box.y);
-    entry.clut_offset = clut_offset;
-    entry.data_offset = static_cast<uint32_t>(destination - overlay_buffer);
-    record.id = static_cast<uint32_t>(stream);
-    record.enable |= 1;
+    item->bitmap.data = block.data();
+    memcpy(destination, block.data(), area_size);
+    item->bitmap.data = nullptr;
+    fill_area_entry(stream, area, AreaPlacement{box.w, box.w, box.h, box.x, box.y, clut_offset, destination});
 
     *size = area_size;
     return 0;

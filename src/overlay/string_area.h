@@ -4,8 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
-#include "control/settings.h"
+#include "core/settings.h"
 
 // The box a text is rendered into, in stream pixels.
 struct TextBox {
@@ -22,12 +23,11 @@ struct TextBox {
 // pen has passed the right edge, and the characters that would need a line
 // below the box are dropped.
 //
-// On success returns 0 with the block in `item->bitmap.data`, allocated with
-// new[]: the caller owns it and frees it with delete[]. The block has at
-// least `box.h` rows; it has more (never part of the area) when one line is
-// taller than the box, so that the first line always has room.
-// Returns -1 after its message with nothing allocated.
-int text_string_convert(TextItem* item, TextBox& box);
+// On success returns 0 with the rows in `*block` (rows of `box.w` bytes) and
+// the item's `bitmap` describing them. The block has at least `box.h` rows;
+// it has more (never part of the area) when one line is taller than the box,
+// so that the first line always has room. Returns -1 after its message.
+int text_string_convert(TextItem* item, TextBox& box, std::vector<uint8_t>* block);
 
 // Renders `item` and puts it into area `area` of stream `stream`: its pixel
 // rows at `destination` (the caller's running position in the stream's data

@@ -12,3 +12,9 @@
 // and returns 0. `stream` and `area` do not change the result.
 int build_string_clut(int stream, int area, const uint8_t color[3], uint8_t background,
                       uint32_t* clut_offset);
+
+// Whether the table has been written in this process.
+bool text_clut_built();
+
+// Forgets that the table was written: the next call writes it again.
+void text_clut_reset();

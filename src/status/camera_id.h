@@ -6,3 +6,6 @@
 // calls return at once, also after a failed read. A missing property is
 // reported and leaves the slot's text as it was.
 void read_camera_id();
+
+// Forgets that the identifier was read, as at process start.
+void camera_id_reset();

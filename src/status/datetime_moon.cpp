@@ -4,12 +4,18 @@
 #include <cstdio>
 #include <ctime>
 
-#include "control/bounded_text.h"
-#include "control/settings.h"
+#include "core/bounded_text.h"
+#include "core/settings.h"
 #include "platform/platform.h"
 #include "status/device_tree.h"
 
 namespace {
+
+StatusClock status_clock[kStreamCount];
+
+// Set once the time-zone property could be opened; until then no call
+// refreshes anything.
+bool time_zone_read = false;
 
 const uint16_t lunar_days_before_month[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 
@@ -91,33 +97,37 @@ uint8_t get_moon_phase(uint16_t year, uint8_t month, uint8_t day) {
     return moon_phase_by_formula(year, month, day);
 }
 
+namespace {
+
+// The seconds stream 1 shows: from the boot loader's last value on, moving
+// by at most one second per call.
+time_t stream1_seconds() {
+    StatusClock& clock = status_clock[1];
+    int32_t r;
+    if (!clock.boot_secs_loaded) {
+        int32_t boot_secs = 0;
+        device_tree_read_int("fastosd_last_secs", &boot_secs);
+        clock.boot_secs = boot_secs;
+        clock.boot_secs_loaded = 1;
+        r = clock.boot_secs;
+    } else {
+        r = clock.last_shown_secs;
+    }
+    // A jump ahead is caught up one second per call, and a clock set back (a
+    // huge unsigned difference) does not take the shown time back.
+    const time_t now = platform_time();
+    const uint32_t diff = static_cast<uint32_t>(now) - static_cast<uint32_t>(r);
+    const int32_t shown = diff > 1 ? static_cast<int32_t>(static_cast<uint32_t>(r) + 1u) : static_cast<int32_t>(now);
+    clock.last_shown_secs = shown;
+    return shown;
+}
+
+}  // namespace
+
 int update_datetime_moonphase_info() {
     time_t t;
     if (g_update_stream_id == 1) {
-        StatusClock& clock = g_status_clock[1];
-        int32_t r;
-        if (!clock.boot_secs_loaded) {
-            int32_t boot_secs = 0;
-            device_tree_read_int("fastosd_last_secs", &boot_secs);
-            clock.boot_secs = boot_secs;
-            clock.boot_secs_loaded = 1;
-            r = clock.boot_secs;
-        } else {
-            r = clock.last_shown_secs;
-        }
-        // The shown clock may only step by one second: a jump ahead is caught
-        // up one second per call, and a clock set back (a huge unsigned
-        // difference) does not take the shown time back.
-        const time_t now = platform_time();
-        const uint32_t diff = static_cast<uint32_t>(now) - static_cast<uint32_t>(r);
-        int32_t shown;
-        if (diff > 1) {
-            shown = static_cast<int32_t>(static_cast<uint32_t>(r) + 1u);
-        } else {
-            shown = static_cast<int32_t>(now);
-        }
-        clock.last_shown_secs = shown;
-        t = shown;
+        t = stream1_seconds();
     } else {
         t = platform_time();
         printf("[%s:%d] g_update_stream_id:%d t:%d\n", "update_datetime_moonphase_info", 1758,
@@ -125,10 +135,10 @@ int update_datetime_moonphase_info() {
     }
 
     // Nothing is shown until the boot loader has published its time zone.
-    if (!g_read_once.time_zone_read) {
+    if (!time_zone_read) {
         int32_t zone = 0;
         if (device_tree_read_int("kx_time_zone", &zone) != 0) return 0;
-        g_read_once.time_zone_read = 1;
+        time_zone_read = true;
     }
 
     struct tm tm_utc;
@@ -149,4 +159,13 @@ int update_datetime_moonphase_info() {
     TextItem& date_text = g_settings.text_items[kTextDate];
     snprintf(date_text.text, sizeof date_text.text, "%02d/%02d/%04d", month, tm_utc.tm_mday, year);
     return 0;
+}
+
+const StatusClock& shown_clock(int stream) { return status_clock[stream]; }
+
+bool time_zone_seen() { return time_zone_read; }
+
+void datetime_moon_reset() {
+    for (StatusClock& clock : status_clock) clock = StatusClock{};
+    time_zone_read = false;
 }

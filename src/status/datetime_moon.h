@@ -3,6 +3,13 @@
 
 #include <cstdint>
 
+// The clock the date refresher shows for a stream (only stream 1 keeps one).
+struct StatusClock {
+    uint8_t boot_secs_loaded;  // the boot loader's seconds have been read
+    int32_t boot_secs;         // the boot loader's last seconds value
+    int32_t last_shown_secs;   // the seconds shown by the last call
+};
+
 // Refreshes the date text (slot 3, "MM/DD/YYYY"), the time text (slot 4,
 // "HH:MM:SS", UTC) and the moon icon path (bitmap slot 4) from the clock.
 // For stream 1 the shown clock starts from the seconds the boot loader's
@@ -18,3 +25,12 @@ uint8_t get_moon_phase(uint16_t year, uint8_t month, uint8_t day);
 
 // 1 for a Gregorian leap year, else 0.
 uint8_t is_leap_year(uint16_t year);
+
+// The clock kept for stream `stream` (0 to 7).
+const StatusClock& shown_clock(int stream);
+
+// Whether the time-zone property has been opened (texts are refreshed).
+bool time_zone_seen();
+
+// Forgets the clocks and the time-zone property, as at process start.
+void datetime_moon_reset();

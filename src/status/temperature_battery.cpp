@@ -4,8 +4,8 @@
 #include <memory>
 #include <unistd.h>
 
-#include "control/bounded_text.h"
-#include "control/settings.h"
+#include "core/bounded_text.h"
+#include "core/settings.h"
 #include "platform/platform.h"
 #include "status/device_tree.h"
 
@@ -34,6 +34,10 @@ const uint16_t temperature_lut[kLutSize] = {
 };
 
 const int kSensorPowerGpios[] = {52, 53};
+
+// Set before the battery property is read, so that a missing one is not
+// retried.
+bool battery_index_read = false;
 
 // Sets a GPIO line to 1. The value file takes the whole nine-byte record in
 // one write: the digit followed by eight NUL bytes.
@@ -97,9 +101,8 @@ int update_temperature_battery() {
     snprintf(c_text.text, sizeof c_text.text, "%d", celsius);
 
     int32_t battery = g_settings.battery_index;
-    if (!g_read_once.battery_index_read) {
-        // Set before the read so that a missing property is not retried.
-        g_read_once.battery_index_read = 1;
+    if (!battery_index_read) {
+        battery_index_read = true;
         if (device_tree_read_int("kx_camera_bat_index", &g_settings.battery_index) == 0) {
             battery = g_settings.battery_index;
         } else {
@@ -115,3 +118,5 @@ int update_temperature_battery() {
     g_settings.sensor_refresh_pending = 0;
     return 0;
 }
+
+void temperature_battery_reset() { battery_index_read = false; }

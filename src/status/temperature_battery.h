@@ -18,3 +18,6 @@ int get_temperature_index();
 // bitmap slot 3 at the battery icon the device tree names (read once per
 // process) and clears sensor_refresh_pending. Always returns 0.
 int update_temperature_battery();
+
+// Forgets that the battery property was read, as at process start.
+void temperature_battery_reset();

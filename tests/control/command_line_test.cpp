@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "control/command_line.h"
-#include "control/settings.h"
+#include "control/daemon_state.h"
+#include "core/settings.h"
 
 namespace {
 
@@ -15,8 +16,7 @@ struct Parsed {
 };
 
 Parsed parse(std::vector<std::string> args) {
-    reset_settings_to_defaults();
-    reset_command_line_state();
+    reset_daemon_state();
     args.insert(args.begin(), "stampel");
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -30,7 +30,7 @@ Parsed parse(std::vector<std::string> args) {
 std::vector<int> enabled_streams() {
     std::vector<int> streams;
     for (int s = 0; s < kStreamCount; s++)
-        if (stream_enabled[s]) streams.push_back(s);
+        if (stream_selected(s)) streams.push_back(s);
     return streams;
 }
 
@@ -66,14 +66,14 @@ TEST(CommandLine, StreamListCases) {
 
 TEST(CommandLine, AutorunLongFormSwallowsItsArgumentShortFormDoesNot) {
     Parsed p = parse({"--autorun", "-s", "1"});
-    EXPECT_EQ(autorun, 1);
+    EXPECT_TRUE(autorun_requested());
     EXPECT_TRUE(enabled_streams().empty());
     p = parse({"--autorun"});
     EXPECT_EQ(p.result, -1);
     EXPECT_EQ(p.out, "unknown option found: ?\n");
     p = parse({"-r"});
     EXPECT_EQ(p.result, 0);
-    EXPECT_EQ(autorun, 1);
+    EXPECT_TRUE(autorun_requested());
 }
 
 TEST(CommandLine, ValueOptions) {

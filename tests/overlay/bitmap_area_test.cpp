@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "control/daemon_state.h"
 #include "overlay/area_result.h"
 #include "overlay/bmp_fixture.h"
 #include "overlay/bmp_loader.h"
@@ -25,24 +26,14 @@ class BitmapArea : public ::testing::Test {
 protected:
     void SetUp() override {
         root_.use_in_process();
-        reset_settings_to_defaults();
-        reset_bitmap_areas();
-        memset(overlay_inserts, 0, sizeof overlay_inserts);
+        reset_daemon_state();
         buffer_.assign(kClutRegionSize + kStreamSlotCount * kBudget, kUntouched);
-        overlay_buffer = buffer_.data();
-        overlay_buffer_size = static_cast<uint32_t>(buffer_.size());
-        stream_budget = kBudget;
+        overlay_buffer_attach(buffer_.data(), static_cast<uint32_t>(buffer_.size()));
     }
-    void TearDown() override {
-        for (BmpItem& item : g_settings.bmp_items) release_bmp_item(&item);
-        reset_bitmap_areas();
-        overlay_buffer = nullptr;
-        overlay_buffer_size = 0;
-        stream_budget = 0;
-    }
+    void TearDown() override { reset_daemon_state(); }
 
     // Writes the picture under the root and points bitmap slot `slot` at it.
-    BmpItem& item_with(int slot, const BmpFixture& bmp, int32_t kind) {
+    BmpItem& item_with(int slot, const BmpFixture& bmp, BmpKind kind) {
         std::string rel = "res/item" + std::to_string(slot) + ".bmp";
         root_.write_file(rel, bmp.bytes());
         BmpItem& item = g_settings.bmp_items[slot];
@@ -83,7 +74,7 @@ BmpFixture picture(int32_t width, int32_t height) {
 
 TEST_F(BitmapArea, IconIsPaddedWithSeeThroughKeyColour) {
     BmpFixture bmp = picture(100, 37);
-    BmpItem& item = item_with(kBmpIcon02, bmp, 1);
+    BmpItem& item = item_with(kBmpIcon02, bmp, kBmpOwnPalette);
     item.x = 1449;
     item.y = 1037;
     uint8_t* dest = slot_of(1) + 64;
@@ -146,7 +137,7 @@ TEST_F(BitmapArea, LogoInAreaZeroSitsOnABlackBoxAsWideAsItself) {
         SetUp();
         g_settings.fill_background = c.fill_background;
         BmpFixture bmp = picture(c.width, 30);
-        BmpItem& item = item_with(kBmpLogo, bmp, 1);
+        BmpItem& item = item_with(kBmpLogo, bmp, kBmpOwnPalette);
         uint8_t* dest = slot_of(1);
         uint32_t size = 0;
         ASSERT_EQ(insert(1, 0, dest, item, &size), 0);
@@ -187,7 +178,7 @@ TEST_F(BitmapArea, SilhouetteIconTakesTheColourOfEntry255) {
         SetUp();
         BmpFixture bmp = picture(8, 5);
         bmp.set_entry(255, 255, 255, 255);
-        BmpItem& item = item_with(kBmpIcon01, bmp, 4);
+        BmpItem& item = item_with(kBmpIcon01, bmp, kBmpSilhouetteCelsius);
         uint8_t* dest = slot_of(0);
         uint32_t size = 0;
         ASSERT_EQ(insert(0, c.area, dest, item, &size), 0);
@@ -203,7 +194,7 @@ TEST_F(BitmapArea, SilhouetteIconTakesTheColourOfEntry255) {
 }
 
 TEST_F(BitmapArea, LaterPassesOnlyReportTheSize) {
-    BmpItem& item = item_with(kBmpBattery, picture(100, 37), 1);
+    BmpItem& item = item_with(kBmpBattery, picture(100, 37), kBmpOwnPalette);
     uint8_t* dest = slot_of(1);
     uint32_t size = 0;
     ASSERT_EQ(insert(1, 3, dest, item, &size), 0);
@@ -223,7 +214,7 @@ TEST_F(BitmapArea, LaterPassesOnlyReportTheSize) {
 
 TEST_F(BitmapArea, EverySelectedStreamGetsItsOwnCopy) {
     BmpFixture bmp = picture(100, 37);
-    BmpItem& item = item_with(kBmpMoon, bmp, 1);
+    BmpItem& item = item_with(kBmpMoon, bmp, kBmpOwnPalette);
     uint32_t size = 0;
     ASSERT_EQ(insert(1, 4, slot_of(1), item, &size), 0);
     root_.remove("res/item4.bmp");  // the second stream draws from the loaded picture
@@ -255,7 +246,7 @@ TEST_F(BitmapArea, EverySelectedStreamGetsItsOwnCopy) {
 }
 
 TEST_F(BitmapArea, MovedPositionIsDrawnAgainThere) {
-    BmpItem& item = item_with(kBmpMoon, picture(100, 37), 1);
+    BmpItem& item = item_with(kBmpMoon, picture(100, 37), kBmpOwnPalette);
     uint32_t size = 0;
     ASSERT_EQ(insert(1, 4, slot_of(1), item, &size), 0);
     // An area before this one failed on the next pass: the slot shifted.
@@ -268,7 +259,7 @@ TEST_F(BitmapArea, MovedPositionIsDrawnAgainThere) {
 }
 
 TEST_F(BitmapArea, AreaOverBudgetWritesNothing) {
-    BmpItem& item = item_with(kBmpIcon02, picture(100, 37), 1);
+    BmpItem& item = item_with(kBmpIcon02, picture(100, 37), kBmpOwnPalette);
     std::vector<uint8_t> before = buffer_;
     uint32_t size = 0;
     std::string out;
@@ -286,7 +277,7 @@ TEST_F(BitmapArea, AreaOverBudgetWritesNothing) {
 }
 
 TEST_F(BitmapArea, AreaThatStopsFittingOrLoadingIsSwitchedOff) {
-    BmpItem& item = item_with(kBmpIcon02, picture(100, 37), 1);
+    BmpItem& item = item_with(kBmpIcon02, picture(100, 37), kBmpOwnPalette);
     uint32_t size = 0;
     ASSERT_EQ(insert(1, 5, slot_of(1), item, &size), 0);
 
@@ -301,7 +292,10 @@ TEST_F(BitmapArea, AreaThatStopsFittingOrLoadingIsSwitchedOff) {
     EXPECT_EQ(overlay_inserts[1].areas[5].enable, 1);
 
     // Released and its file gone: the reload fails.
-    release_bmp_item(&item);
+    release_bitmap_item(&item);
+    EXPECT_TRUE(item.data.empty());
+    EXPECT_EQ(item.data_size, 0);
+    EXPECT_EQ(item.loaded, 0);
     root_.remove("res/item5.bmp");
     std::string out;
     EXPECT_EQ(insert(1, 5, slot_of(1), item, &size, kBudget, &out), -1);
@@ -338,7 +332,7 @@ TEST_F(BitmapArea, ColourTableSlots) {
 }
 
 TEST_F(BitmapArea, BatteryIconInArea8LeavesTheTextTableAlone) {
-    BmpItem& item = item_with(kBmpBattery, picture(100, 37), 1);
+    BmpItem& item = item_with(kBmpBattery, picture(100, 37), kBmpOwnPalette);
     uint32_t size = 0;
     ASSERT_EQ(insert(0, 8, stream_slot_start(5), item, &size), 0);
     EXPECT_EQ(overlay_inserts[0].areas[8].clut_offset, 8192u);
@@ -346,7 +340,7 @@ TEST_F(BitmapArea, BatteryIconInArea8LeavesTheTextTableAlone) {
 }
 
 TEST_F(BitmapArea, RefusesPlacesOutsideTheBuffer) {
-    BmpItem& item = item_with(kBmpBattery, picture(100, 37), 1);
+    BmpItem& item = item_with(kBmpBattery, picture(100, 37), kBmpOwnPalette);
     struct Case { int stream; int area; uint8_t* dest; const char* out; };
     const Case cases[] = {
         {1, 1, slot_of(1), "Bmp /res/item3.bmp cannot be placed in area 1 of stream 1\n"},

@@ -17,7 +17,6 @@ protected:
         root_.use_in_process();
         item_ = BmpItem{};
     }
-    void TearDown() override { release_bmp_item(&item_); }
 
     // Writes the fixture under the root and loads it; the captured output
     // goes to `out`.
@@ -33,7 +32,7 @@ protected:
         return result;
     }
     std::vector<uint8_t> loaded_rows() const {
-        return std::vector<uint8_t>(item_.data, item_.data + item_.data_size);
+        return item_.data;
     }
 
     TempSimRoot root_;
@@ -68,7 +67,7 @@ TEST_F(BmpLoader, RowOrderForOddAndSingleRowHeights) {
     const Case cases[] = {{4, 1}, {8, 2}, {8, 3}, {12, 7}, {1024, 2}, {2000, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
-        release_bmp_item(&item_);
+        item_ = BmpItem{};
         BmpFixture bmp;
         bmp.width = c.width;
         bmp.height = c.height;
@@ -142,7 +141,7 @@ TEST_F(BmpLoader, RefusesFilesOutsideTheAcceptedLayout) {
         EXPECT_EQ(load(bmp, &out), -1);
         EXPECT_EQ(out, c.out);
         EXPECT_EQ(item_.loaded, 0);
-        EXPECT_EQ(item_.data, nullptr);
+        EXPECT_TRUE(item_.data.empty());
     }
 }
 
@@ -159,24 +158,14 @@ TEST_F(BmpLoader, FailedLoadKeepsTheLoadedPicture) {
     BmpFixture good;
     good.fill_pattern();
     ASSERT_EQ(load(good), 0);
-    uint8_t* data = item_.data;
+    const uint8_t* data = item_.data.data();
 
     BmpFixture bad = good;
     bad.declared_size_delta = 1;
     EXPECT_EQ(load(bad), -1);
     EXPECT_EQ(item_.loaded, 1);
-    EXPECT_EQ(item_.data, data);
+    EXPECT_EQ(item_.data.data(), data);
     EXPECT_EQ(loaded_rows(), good.rows_top_first);
-}
-
-TEST_F(BmpLoader, ReleaseFreesAndClears) {
-    BmpFixture bmp;
-    bmp.fill_pattern();
-    ASSERT_EQ(load(bmp), 0);
-    release_bmp_item(&item_);
-    EXPECT_EQ(item_.data, nullptr);
-    EXPECT_EQ(item_.data_size, 0);
-    EXPECT_EQ(item_.loaded, 0);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "control/settings.h"
+#include "core/settings.h"
 #include "overlay/bmp_loader.h"
 #include "overlay/yuv.h"
 #include "support/sim_root.h"
@@ -32,7 +32,6 @@ void write_png(const std::string& path, uint32_t width, uint32_t height, const s
 class BmpTool : public ::testing::Test {
 protected:
     void SetUp() override { root_.use_in_process(); }
-    void TearDown() override { release_bmp_item(&item_); }
 
     ProgramResult convert(const std::vector<std::string>& extra = {}) {
         std::vector<std::string> args = extra;

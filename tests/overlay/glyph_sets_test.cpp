@@ -6,33 +6,31 @@
 #include <string>
 #include <vector>
 
-#include "control/settings.h"
+#include "control/daemon_state.h"
+#include "core/settings.h"
 #include "support/sim_root.h"
 
 namespace {
-
-void put_le32(std::string* out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out->push_back(static_cast<char>(v >> (8 * i)));
-}
 
 // A small glyph set: `entries` glyphs of 2 x 3 pixels, glyph i coded 'A' + i
 // at offset 6 i and filled with the value i + 1.
 struct SmallSet {
     int entries = 67;
-    std::string index() const {
-        std::string out;
+    GlyphSetImage image() const {
+        GlyphSetImage set;
         for (int i = 0; i < entries; ++i) {
-            put_le32(&out, static_cast<uint32_t>('A' + i));
-            put_le32(&out, static_cast<uint32_t>(6 * i));
-            put_le32(&out, 2);
-            put_le32(&out, 3);
+            const std::vector<uint8_t> pixels(6, static_cast<uint8_t>(i + 1));
+            append_glyph(&set, static_cast<uint32_t>('A' + i), 2, 3, pixels.data());
         }
-        return out;
+        return set;
+    }
+    std::string index() const {
+        const GlyphSetImage set = image();
+        return std::string(set.index.begin(), set.index.end());
     }
     std::string memory() const {
-        std::string out;
-        for (int i = 0; i < entries; ++i) out.append(6, static_cast<char>(i + 1));
-        return out;
+        const GlyphSetImage set = image();
+        return std::string(set.memory.begin(), set.memory.end());
     }
 };
 
@@ -50,8 +48,7 @@ struct LoadOutput {
 class GlyphSets : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset_settings_to_defaults();
-        clear_font_resources();
+        reset_daemon_state();
         root_.use_in_process();
     }
     void TearDown() override { release_font_resources(); }
@@ -72,10 +69,11 @@ protected:
     }
 
     static void expect_all_slots_free() {
-        for (const FontResource& slot : font_resources) {
+        for (int i = 0; i < kFontResourceCount; ++i) {
+            const FontResource& slot = font_resource_slot(i);
             EXPECT_EQ(slot.loaded, 0);
-            EXPECT_EQ(slot.font_index_mem_addr, nullptr);
-            EXPECT_EQ(slot.font_mem_addr, nullptr);
+            EXPECT_TRUE(slot.font_index_mem.empty());
+            EXPECT_TRUE(slot.font_mem.empty());
         }
     }
 
@@ -94,8 +92,8 @@ TEST_F(GlyphSets, FillsSlotsInFirstUseOrderAndReadsEachSetOnce) {
     ASSERT_EQ(second.result, 0) << second.out << second.err;
     EXPECT_EQ(first.out + first.err + second.out + second.err, "");
 
-    const FontResource& s0 = font_resources[0];
-    const FontResource& s1 = font_resources[1];
+    const FontResource& s0 = font_resource_slot(0);
+    const FontResource& s1 = font_resource_slot(1);
     EXPECT_EQ(s0.loaded, 1);
     EXPECT_EQ(s0.res_index, 2);
     EXPECT_STREQ(s0.index_path, kIndex1);
@@ -104,16 +102,12 @@ TEST_F(GlyphSets, FillsSlotsInFirstUseOrderAndReadsEachSetOnce) {
     EXPECT_EQ(s1.res_index, 0);
     EXPECT_STREQ(s1.index_path, kIndex3);
     EXPECT_STREQ(s1.mem_path, kMem3);
-    EXPECT_EQ(font_resources[2].loaded, 0);
-    ASSERT_EQ(s1.font_index_size, set.index().size());
-    ASSERT_EQ(s1.font_mem_size, set.memory().size());
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(s1.font_index_mem_addr), s1.font_index_size),
-              set.index());
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(s1.font_mem_addr), s1.font_mem_size),
-              set.memory());
+    EXPECT_EQ(font_resource_slot(2).loaded, 0);
+    EXPECT_EQ(s1.font_index_mem, set.image().index);
+    EXPECT_EQ(s1.font_mem, set.image().memory);
 
     // With the files gone, later calls still succeed from memory.
-    uint8_t* index_before = s1.font_index_mem_addr;
+    const uint8_t* index_before = s1.font_index_mem.data();
     root_.remove(kIndex3);
     root_.remove(kMem3);
     root_.remove(kIndex1);
@@ -122,8 +116,8 @@ TEST_F(GlyphSets, FillsSlotsInFirstUseOrderAndReadsEachSetOnce) {
     EXPECT_EQ(again.result, 0);
     EXPECT_EQ(again.out + again.err, "");
     EXPECT_EQ(load(2).result, 0);
-    EXPECT_EQ(s1.font_index_mem_addr, index_before);
-    EXPECT_EQ(font_resources[2].loaded, 0);
+    EXPECT_EQ(s1.font_index_mem.data(), index_before);
+    EXPECT_EQ(font_resource_slot(2).loaded, 0);
 }
 
 TEST_F(GlyphSets, RefusesBadSetsAndLeavesTheSlotFree) {
@@ -167,7 +161,7 @@ TEST_F(GlyphSets, RefusesBadSetsAndLeavesTheSlotFree) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        reset_settings_to_defaults();
+        settings_initialise();
         if (!c.prefix.empty())
             snprintf(g_settings.qirel_prefix_path, sizeof g_settings.qirel_prefix_path, "%s", c.prefix.c_str());
         root_.remove(kIndex3);
@@ -192,15 +186,15 @@ TEST_F(GlyphSets, RetriesAfterAFailedLoad) {
 
     root_.write_file(kMem3, SmallSet{}.memory());
     EXPECT_EQ(load(0).result, 0);
-    EXPECT_EQ(font_resources[0].loaded, 1);
+    EXPECT_EQ(font_resource_slot(0).loaded, 1);
 }
 
 TEST_F(GlyphSets, LoadsFromThePrefixGivenOnTheCommandLine) {
     snprintf(g_settings.qirel_prefix_path, sizeof g_settings.qirel_prefix_path, "%s", "/opt/res");
     write_set("/opt/res/Qirel_Res/ttf/4_f_i.bin", "/opt/res/Qirel_Res/ttf/4_f_m.bin");
     ASSERT_EQ(load(3).result, 0);
-    EXPECT_STREQ(font_resources[0].index_path, "/opt/res/Qirel_Res/ttf/4_f_i.bin");
-    EXPECT_EQ(font_resources[0].res_index, 3);
+    EXPECT_STREQ(font_resource_slot(0).index_path, "/opt/res/Qirel_Res/ttf/4_f_i.bin");
+    EXPECT_EQ(font_resource_slot(0).res_index, 3);
 }
 
 TEST_F(GlyphSets, ReleaseFreesEveryLoadedSlot) {
@@ -212,7 +206,7 @@ TEST_F(GlyphSets, ReleaseFreesEveryLoadedSlot) {
     expect_all_slots_free();
     // A released set is read again from disk on its next use.
     ASSERT_EQ(load(2).result, 0);
-    EXPECT_EQ(font_resources[0].res_index, 2);
+    EXPECT_EQ(font_resource_slot(0).res_index, 2);
 }
 
 TEST(GlyphLookup, FindsTheFirstMatchAmongTheSearchedEntries) {

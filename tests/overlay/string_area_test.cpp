@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "control/settings.h"
+#include "core/settings.h"
 #include "overlay/area_result.h"
 #include "overlay/overlay_buffer.h"
 #include "overlay/string_area.h"

@@ -5,7 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "control/settings.h"
+#include "control/daemon_state.h"
+#include "core/settings.h"
 #include "overlay/overlay_buffer.h"
 
 namespace {
@@ -13,15 +14,11 @@ namespace {
 class TextClut : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset_settings_to_defaults();
+        reset_daemon_state();
         buffer_.assign(kClutRegionSize + 8 * 1024, 0xEE);
-        overlay_buffer = buffer_.data();
-        overlay_buffer_size = static_cast<uint32_t>(buffer_.size());
+        overlay_buffer_attach(buffer_.data(), static_cast<uint32_t>(buffer_.size()));
     }
-    void TearDown() override {
-        overlay_buffer = nullptr;
-        overlay_buffer_size = 0;
-    }
+    void TearDown() override { reset_daemon_state(); }
     std::vector<uint8_t> buffer_;
 };
 
@@ -30,7 +27,7 @@ TEST_F(TextClut, BuiltOnceWithCoverageAsAlpha) {
     uint32_t offset = 0;
     ASSERT_EQ(build_string_clut(1, 7, white, 30, &offset), 0);
     EXPECT_EQ(offset, 6144u);
-    EXPECT_EQ(g_read_once.string_clut_built, 1);
+    EXPECT_TRUE(text_clut_built());
     const ClutEntry* clut = reinterpret_cast<const ClutEntry*>(buffer_.data() + 6144);
     for (int i = 0; i < 256; ++i) {
         SCOPED_TRACE(i);

@@ -5,7 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "overlay/driver_records.h"
+#include "platform/driver_records.h"
 #include "platform/platform.h"
 #include "sim_fixture.h"
 

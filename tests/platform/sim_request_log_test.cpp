@@ -6,7 +6,7 @@
 #include <thread>
 #include <chrono>
 
-#include "overlay/driver_records.h"
+#include "platform/driver_records.h"
 #include "platform/platform.h"
 #include "sim_fixture.h"
 #include "support/request_log.h"

@@ -23,12 +23,11 @@ TEST_F(CameraIdTest, ReadsTheFirstWordBoundedToTheField) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        reset_settings_to_defaults();
+        reset_daemon_state();
         root.write_file("proc/device-tree/kx_camraidstr", c.property);
         const std::string out = captured_stdout([] { read_camera_id(); });
         EXPECT_EQ(out, "");
         EXPECT_EQ(camera_text(), c.text);
-        EXPECT_EQ(g_read_once.camera_id_read, 1);
     }
 }
 

@@ -173,8 +173,8 @@ TEST_F(DateTimeTest, StreamOneClockFollowsCatchesUpAndNeverGoesBack) {
         EXPECT_EQ(out, "");
         EXPECT_EQ(time_text(), step.shown);
     }
-    EXPECT_EQ(g_status_clock[1].boot_secs, s);
-    EXPECT_EQ(g_status_clock[1].last_shown_secs, s + 16);
+    EXPECT_EQ(shown_clock(1).boot_secs, s);
+    EXPECT_EQ(shown_clock(1).last_shown_secs, s + 16);
 }
 
 TEST_F(DateTimeTest, StreamOneReadsBootSecondsOnlyOnce) {
@@ -185,7 +185,7 @@ TEST_F(DateTimeTest, StreamOneReadsBootSecondsOnlyOnce) {
     set_boot_secs(5000);  // a later change is not seen
     sim_clock_fix(1002);
     captured_stdout([] { update_datetime_moonphase_info(); });
-    EXPECT_EQ(g_status_clock[1].boot_secs, 1000);
+    EXPECT_EQ(shown_clock(1).boot_secs, 1000);
     EXPECT_EQ(time_text(), "00:16:42");
 }
 
@@ -194,8 +194,8 @@ TEST_F(DateTimeTest, MissingBootSecondsStartsFromTheEpochOnce) {
     sim_clock_fix(1707566400);
     std::string out = captured_stdout([] { update_datetime_moonphase_info(); });
     EXPECT_EQ(out, "****Open /proc/device-tree/fastosd_last_secs error\n");
-    EXPECT_EQ(g_status_clock[1].boot_secs_loaded, 1);
-    EXPECT_EQ(g_status_clock[1].boot_secs, 0);
+    EXPECT_EQ(shown_clock(1).boot_secs_loaded, 1);
+    EXPECT_EQ(shown_clock(1).boot_secs, 0);
     EXPECT_EQ(date_text(), "01/01/1970");
     EXPECT_EQ(time_text(), "00:00:01");
     EXPECT_EQ(moon_path(), kMoonDir + "moon06-8bit.bmp");  // lunar day 24
@@ -210,7 +210,7 @@ TEST_F(DateTimeTest, BootSecondsWithoutANumberCountAsZero) {
     sim_clock_fix(1707566400);
     const std::string out = captured_stdout([] { update_datetime_moonphase_info(); });
     EXPECT_EQ(out, "");
-    EXPECT_EQ(g_status_clock[1].boot_secs_loaded, 1);
+    EXPECT_EQ(shown_clock(1).boot_secs_loaded, 1);
     EXPECT_EQ(time_text(), "00:00:01");
 }
 
@@ -223,7 +223,7 @@ TEST_F(DateTimeTest, OtherStreamsShowTheClockAndPrintIt) {
         EXPECT_EQ(out, "[update_datetime_moonphase_info:1758] g_update_stream_id:3 t:1615233712\n");
         EXPECT_EQ(time_text(), "20:01:52");
     }
-    EXPECT_EQ(g_status_clock[1].boot_secs_loaded, 0);
+    EXPECT_EQ(shown_clock(1).boot_secs_loaded, 0);
 }
 
 TEST_F(DateTimeTest, WaitsForTheTimeZoneWithoutTouchingTheTexts) {
@@ -235,18 +235,18 @@ TEST_F(DateTimeTest, WaitsForTheTimeZoneWithoutTouchingTheTexts) {
     for (int call = 0; call < 2; ++call) {
         const std::string out = captured_stdout([] { update_datetime_moonphase_info(); });
         EXPECT_EQ(out, "****Open /proc/device-tree/kx_time_zone error\n");
-        EXPECT_EQ(g_read_once.time_zone_read, 0);
+        EXPECT_EQ(time_zone_seen(), false);
         EXPECT_EQ(date_text(), "03/08/2021");
         EXPECT_EQ(time_text(), "20:01:52");
         EXPECT_EQ(moon_path(), "Qirel_Res/osd_res_8bit/moon/moon15-8bit.bmp");
     }
     // The shown clock kept stepping while the texts waited.
-    EXPECT_EQ(g_status_clock[1].last_shown_secs, s + 1);
+    EXPECT_EQ(shown_clock(1).last_shown_secs, s + 1);
 
     root.write_file("proc/device-tree/kx_time_zone", "not a number");
     std::string out = captured_stdout([] { update_datetime_moonphase_info(); });
     EXPECT_EQ(out, "");
-    EXPECT_EQ(g_read_once.time_zone_read, 1);
+    EXPECT_EQ(time_zone_seen(), true);
     EXPECT_EQ(time_text(), "20:01:54");  // no offset applied
 
     root.remove("proc/device-tree/kx_time_zone");  // read once: no longer needed

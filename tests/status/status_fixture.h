@@ -7,14 +7,15 @@
 
 #include <gtest/gtest.h>
 
-#include "control/settings.h"
+#include "control/daemon_state.h"
+#include "core/settings.h"
 #include "platform/sim/sim_clock.h"
 #include "support/sim_root.h"
 
 class StatusTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset_settings_to_defaults();
+        reset_daemon_state();
         root.use_in_process();
     }
     void TearDown() override { sim_clock_release(); }

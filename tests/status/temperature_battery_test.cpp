@@ -48,7 +48,7 @@ TEST_F(TemperatureBatteryTest, MapsAdcReadingToBothTemperatureTexts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.adc);
-        reset_settings_to_defaults();
+        reset_daemon_state();
         set_adc(c.adc);
         int index = -1;
         std::string out = captured_stdout([&] { index = get_temperature_index(); });
@@ -118,7 +118,6 @@ TEST_F(TemperatureBatteryTest, BatteryIconComesFromTheDeviceTreeOnce) {
     EXPECT_EQ(out, "");
     EXPECT_EQ(battery_path(), kBatteryDir + "ba03-8bit.bmp");
     EXPECT_EQ(g_settings.battery_index, 3);
-    EXPECT_EQ(g_read_once.battery_index_read, 1);
 
     // A second refresh uses the stored number; the property is not read again.
     root.write_file("proc/device-tree/kx_camera_bat_index", "4");
@@ -139,7 +138,6 @@ TEST_F(TemperatureBatteryTest, MissingBatteryPropertyShowsMinusOneOnceOnly) {
               "****Open /proc/device-tree/kx_camera_bat_index error\n");
     EXPECT_EQ(battery_path(), kBatteryDir + "ba-1-8bit.bmp");
     EXPECT_EQ(g_settings.battery_index, 1);
-    EXPECT_EQ(g_read_once.battery_index_read, 1);
     EXPECT_EQ(g_settings.sensor_refresh_pending, 0);
 
     // Not retried: a later refresh takes the number kept in the record.

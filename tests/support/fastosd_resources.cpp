@@ -2,35 +2,24 @@
 
 #include <algorithm>
 
-#include "overlay/bmp_writer.h"
+#include "bmp_writer.h"
+#include "overlay/glyph_sets.h"
 
-namespace {
-
-void put32(std::string& out, uint32_t v) {
-    for (int i = 0; i < 4; i++) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+GlyphSetImage test_glyph_set(const std::vector<TestGlyph>& glyphs) {
+    GlyphSetImage set;
+    for (const TestGlyph& g : glyphs) {
+        const std::vector<uint8_t> pixels(static_cast<size_t>(g.width) * g.height, g.code);
+        append_glyph(&set, g.code, g.width, g.height, pixels.data());
+    }
+    pad_glyph_index(&set);
+    return set;
 }
 
-}  // namespace
-
 void write_test_glyph_set(const TempSimRoot& root, int file_number, const std::vector<TestGlyph>& glyphs) {
-    std::string index, memory;
-    std::vector<TestGlyph> entries = glyphs;
-    while (entries.size() < 67) entries.push_back(glyphs.front());
-    uint32_t offset = 0;
-    for (size_t i = 0; i < entries.size(); i++) {
-        const TestGlyph& g = entries[i];
-        put32(index, g.code);
-        put32(index, i < glyphs.size() ? offset : 0);
-        put32(index, g.width);
-        put32(index, g.height);
-        if (i < glyphs.size()) {
-            memory.append(static_cast<size_t>(g.width) * g.height, static_cast<char>(g.code));
-            offset += g.width * g.height;
-        }
-    }
+    const GlyphSetImage set = test_glyph_set(glyphs);
     const std::string dir = "etc/init.d/Qirel_Res/ttf/" + std::to_string(file_number);
-    root.write_file(dir + "_f_i.bin", index);
-    root.write_file(dir + "_f_m.bin", memory);
+    root.write_file(dir + "_f_i.bin", std::string(set.index.begin(), set.index.end()));
+    root.write_file(dir + "_f_m.bin", std::string(set.memory.begin(), set.memory.end()));
 }
 
 std::vector<TestGlyph> standard_test_glyphs(uint32_t cell_width, uint32_t cell_height) {

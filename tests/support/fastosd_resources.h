@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "overlay/glyph_sets.h"
 #include "support/sim_root.h"
 
 struct TestGlyph {
@@ -14,6 +15,10 @@ struct TestGlyph {
     uint32_t width;
     uint32_t height;
 };
+
+// A glyph set whose glyph bytes equal their character code, its index padded
+// to 67 entries with copies of the first (the cell).
+GlyphSetImage test_glyph_set(const std::vector<TestGlyph>& glyphs);
 
 // Writes the glyph set of file number `file_number` under
 // <root>/etc/init.d/Qirel_Res/ttf/. The first glyph is the cell. The index

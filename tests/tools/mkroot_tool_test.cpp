@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "control/settings.h"
+#include "control/daemon_state.h"
+#include "core/settings.h"
 #include "overlay/bmp_loader.h"
 #include "overlay/glyph_sets.h"
 #include "platform/platform.h"
@@ -59,7 +60,7 @@ std::vector<std::string> icon_names() {
     return names;
 }
 
-// A BMP of the tree loaded the daemon's way; released when it goes.
+// A BMP of the tree loaded the daemon's way.
 struct LoadedBmp {
     BmpItem item{};
     int result = -1;
@@ -68,9 +69,6 @@ struct LoadedBmp {
         ::testing::internal::CaptureStdout();
         result = load_bmp(path.c_str(), &item);
         out = ::testing::internal::GetCapturedStdout();
-    }
-    ~LoadedBmp() {
-        if (item.loaded) release_bmp_item(&item);
     }
     int width() const { return item.header.bmp_width; }
     int height() const { return item.header.bmp_height; }
@@ -105,11 +103,10 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(font_available()) << kTestFont << " is missing (package fonts-dejavu-core)";
         ASSERT_EQ(run_->exit_status, 0) << run_->out << run_->err;
-        reset_settings_to_defaults();
-        clear_font_resources();
+        reset_daemon_state();
         root_->use_in_process();
     }
-    void TearDown() override { release_font_resources(); }
+    void TearDown() override { reset_daemon_state(); }
 
     static std::string property(const char* name) {
         std::string text = root_->read_file(std::string("proc/device-tree/") + name);
@@ -293,10 +290,11 @@ TEST_F(MkrootTool, GlyphSetsLoadAndHoldTheDisplayedCharacters) {
         SCOPED_TRACE(res_index);
         ASSERT_EQ(load_stream_font_resource_to_mem(res_index), 0);
     }
-    for (const FontResource& slot : font_resources) {
+    for (int i = 0; i < kFontResourceCount; ++i) {
+        const FontResource& slot = font_resource_slot(i);
         for (const char* c = "CAM01 -22 100 12/13/2026 20:01:52"; *c; ++c) {
             GlyphIndexEntry e{};
-            EXPECT_EQ(find_glyph_entry(slot.font_index_mem_addr, static_cast<uint8_t>(*c), &e), 0) << *c;
+            EXPECT_EQ(find_glyph_entry(slot.font_index_mem.data(), static_cast<uint8_t>(*c), &e), 0) << *c;
         }
     }
 }

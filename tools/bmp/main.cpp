@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "overlay/bmp_writer.h"
+#include "bmp_writer.h"
 #include "png_input.h"
 #include "quantise.h"
 

@@ -62,10 +62,6 @@ int render_at(FT_Face face, FT_UInt index, double em_x, double em_y) {
     return FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0 ? 0 : -1;
 }
 
-void put_le32(std::vector<uint8_t>* out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
 // Draws one glyph: `stored_width` x `cell.height` bytes, the ink centred in the
 // first `advance` columns, since the composition copies only those.
 int draw_glyph(FT_Face face, char code, uint32_t stored_width, uint32_t advance, GlyphCell cell,
@@ -192,7 +188,7 @@ int glyph_set_scale(const char* font_path, int res_index, GlyphScale* scale) {
     return compute_scale(ft.face, res_index, scale);
 }
 
-int render_glyph_set(const char* font_path, int res_index, GlyphSetFiles* set) {
+int render_glyph_set(const char* font_path, int res_index, GlyphSetImage* set) {
     FaceHolder ft;
     if (ft.open(font_path) != 0) return -1;
     GlyphScale scale;
@@ -213,11 +209,7 @@ int render_glyph_set(const char* font_path, int res_index, GlyphSetFiles* set) {
         uint32_t stored = code == '0' ? cell.width : advance;
         if (draw_glyph(ft.face, *p, stored, advance, cell, em_x, em_y, baseline, &pixels) != 0)
             return -1;
-        put_le32(&set->index, code);
-        put_le32(&set->index, static_cast<uint32_t>(set->memory.size()));
-        put_le32(&set->index, stored);
-        put_le32(&set->index, cell.height);
-        set->memory.insert(set->memory.end(), pixels.begin(), pixels.end());
+        append_glyph(set, code, stored, cell.height, pixels.data());
     }
     return 0;
 }
@@ -225,7 +217,7 @@ int render_glyph_set(const char* font_path, int res_index, GlyphSetFiles* set) {
 int write_glyph_sets(const char* font_path, const char* out_dir) {
     if (make_directories(out_dir) != 0) return -1;
     for (int res_index = 0; res_index < kFontResourceCount; ++res_index) {
-        GlyphSetFiles set;
+        GlyphSetImage set;
         if (render_glyph_set(font_path, res_index, &set) != 0) return -1;
         const int number = glyph_file_number(res_index);
         const std::string base = std::string(out_dir) + "/" + std::to_string(number);

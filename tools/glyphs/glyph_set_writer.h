@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "overlay/glyph_sets.h"
+
 // The characters of every set, in index order. The first one, "0", gives
 // the set's cell size.
 extern const char kGlyphSetCharacters[];
@@ -33,15 +35,9 @@ struct GlyphScale {
 // after a message on standard error.
 int glyph_set_scale(const char* font_path, int res_index, GlyphScale* scale);
 
-// One set in memory: the index file's bytes and the glyph memory's bytes.
-struct GlyphSetFiles {
-    std::vector<uint8_t> index;
-    std::vector<uint8_t> memory;
-};
-
 // Renders the set of `res_index` from the font at `font_path`. Returns 0, or
 // -1 after a message on standard error.
-int render_glyph_set(const char* font_path, int res_index, GlyphSetFiles* set);
+int render_glyph_set(const char* font_path, int res_index, GlyphSetImage* set);
 
 // Renders all four sets and writes them into `out_dir` (created when
 // missing). Returns 0, or -1 after a message on standard error.

@@ -6,9 +6,9 @@
 #include <iterator>
 #include <vector>
 
+#include "bmp_writer.h"
 #include "glyph_set_writer.h"
 #include "icons.h"
-#include "overlay/bmp_writer.h"
 #include "text_mask.h"
 
 const char* const kDefaultFonts[2] = {

@@ -8,8 +8,10 @@
 // hook or of the clock command.
 void sim_clock_fix(time_t t);
 
-// Back to the normal behaviour: the host's time, or the time last set by the
-// clock command plus the monotonic time elapsed since.
+// Undoes sim_clock_fix: the host's time again. A time that the clock command
+// set before the fix is not brought back (a fix replaces it); after a
+// release only a new clock command moves the clock away from the host's.
+// Without a fix in force it changes nothing.
 void sim_clock_release();
 
 // Forgets any time set by the clock command or a hook: the host's time again,

@@ -14,7 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "overlay/driver_records.h"
+#include "platform/byte_order.h"
+#include "platform/driver_records.h"
 #include "platform/platform.h"
 #include "platform/sim/sim_fs.h"
 #include "platform/sim/sim_request_log.h"
@@ -64,18 +65,6 @@ void begin_session(const char* root) {
     // Without a log the driver still works; a test reading it will say so.
     if (sim_log_start(session.root + "/var/iav/requests.log") < 0)
         fprintf(stderr, "sim driver: cannot write /var/iav/requests.log: %s\n", strerror(errno));
-}
-
-void put_le32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
-
-uint32_t get_le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
 int request_of_code(unsigned long code) {

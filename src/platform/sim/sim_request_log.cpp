@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include "platform/byte_order.h"
 #include "platform/sim/sim_driver_config.h"
 #include "platform/sim/sim_fs.h"
 
@@ -23,13 +24,6 @@ struct RequestLog {
 
 RequestLog request_log;
 
-uint32_t le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
 void add(std::string* out, const char* name, uint64_t value) {
     char buf[64];
     snprintf(buf, sizeof buf, ",\"%s\":%" PRIu64, name, value);
@@ -42,8 +36,8 @@ std::string area_object(const uint8_t* a) {
     snprintf(buf, sizeof buf,
              "{\"enable\":%u,\"width\":%u,\"pitch\":%u,\"height\":%u,\"total_size\":%" PRIu32
              ",\"start_x\":%u,\"start_y\":%u,\"clut_offset\":%" PRIu32 ",\"data_offset\":%" PRIu32 "}",
-             le16(a + 0), le16(a + 2), le16(a + 4), le16(a + 6), le32(a + 8), le16(a + 12),
-             le16(a + 14), le32(a + 16), le32(a + 20));
+             get_le16(a + 0), get_le16(a + 2), get_le16(a + 4), get_le16(a + 6), get_le32(a + 8), get_le16(a + 12),
+             get_le16(a + 14), get_le32(a + 16), get_le32(a + 20));
     return buf;
 }
 
@@ -93,21 +87,21 @@ std::string sim_record_fields(int request, const uint8_t* r) {
         break;
     }
     case kSimQueryBuf:
-        add(&out, "buffer_id", le32(r));
-        add(&out, "length", le32(r + 4));
-        add(&out, "offset", le32(r + 8));
+        add(&out, "buffer_id", get_le32(r));
+        add(&out, "length", get_le32(r + 4));
+        add(&out, "offset", get_le32(r + 8));
         break;
     case kSimStreamState:
-        add(&out, "id", le32(r));
-        add(&out, "state", le32(r + 4));
+        add(&out, "id", get_le32(r));
+        add(&out, "state", get_le32(r + 4));
         break;
     case kSimStreamFormat:
-        add(&out, "id", le32(r));
-        add(&out, "width", le32(r + 12));
-        add(&out, "height", le32(r + 16));
+        add(&out, "id", get_le32(r));
+        add(&out, "width", get_le32(r + 12));
+        add(&out, "height", get_le32(r + 16));
         break;
     case kSimSetOverlayInsert:
-        add(&out, "id", le32(r));
+        add(&out, "id", get_le32(r));
         add(&out, "enable", r[4]);
         out += ",\"areas\":[";
         for (int i = 0; i < 12; ++i) {

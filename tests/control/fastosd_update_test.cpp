@@ -5,8 +5,9 @@
 #include <string>
 
 #include "control/command_line.h"
-#include "control/settings.h"
+#include "control/fastosd_update.h"
 #include "control/update_tick.h"
+#include "core/settings.h"
 #include "overlay/overlay_buffer.h"
 #include "support/fastosd_resources.h"
 #include "support/mapped_buffer.h"
@@ -29,7 +30,7 @@ protected:
 
     bool start(const std::vector<std::string>& driver_lines, std::initializer_list<int> streams) {
         if (!map_sim_overlay(root, driver_lines)) return false;
-        for (int s : streams) stream_enabled[s] = 1;
+        select_streams(streams);
         return true;
     }
 

@@ -1,4 +1,4 @@
-#include "overlay/stream_pass.h"
+#include "overlay/slot_cursor.h"
 
 #include <cstdio>
 
@@ -20,25 +20,6 @@ bool count_area_in_budget(uint32_t size, uint32_t* total) {
 }
 
 }  // namespace
-
-bool stream_ready_for_pass(int stream, int slot_offset, uint32_t* width, uint32_t* height) {
-    // The buffer has eight data slots; nothing may be written past the last.
-    if (stream + slot_offset >= kStreamSlotCount) {
-        printf("Stream %d has no data slot in the overlay buffer, skipped\n", stream);
-        return false;
-    }
-    uint32_t state = 0;
-    if (get_stream_state(stream, &state) < 0) {
-        printf("get_stream_state error stream_id:%d\n", stream);
-        return false;
-    }
-    if (state != kStreamStateReady) return false;
-    if (get_stream_format(stream, width, height) < 0) {
-        printf("get_stream_format error, stream_id:%d\n", stream);
-        return false;
-    }
-    return true;
-}
 
 SlotCursor start_slot_cursor(int stream, int slot) { return SlotCursor{stream, stream_slot_start(slot), 0}; }
 

@@ -1,22 +1,15 @@
-#include "overlay/bmp_writer.h"
+#include "bmp_writer.h"
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "platform/byte_order.h"
+
 namespace {
 
 constexpr uint32_t kHeadersSize = 14 + 40;
 constexpr uint32_t kPaletteSize = 1024;
-
-void put16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 }  // namespace
 
@@ -37,15 +30,15 @@ int write_bmp8(const char* path, int width, int height, const uint8_t palette_bg
     memset(headers, 0, sizeof headers);
     headers[0] = 'B';
     headers[1] = 'M';
-    put32(headers + 2, static_cast<uint32_t>(file_size));
-    put32(headers + 10, kHeadersSize + kPaletteSize);  // pixels follow the palette
-    put32(headers + 14, 40);                           // information header size
-    put32(headers + 18, static_cast<uint32_t>(width));
-    put32(headers + 22, static_cast<uint32_t>(height));
-    put16(headers + 26, 1);                            // planes
-    put16(headers + 28, 8);                            // bits per pixel
-    put32(headers + 34, static_cast<uint32_t>(pixels)); // image size
-    put32(headers + 46, 256);                          // colours used
+    put_le32(headers + 2, static_cast<uint32_t>(file_size));
+    put_le32(headers + 10, kHeadersSize + kPaletteSize);  // pixels follow the palette
+    put_le32(headers + 14, 40);                           // information header size
+    put_le32(headers + 18, static_cast<uint32_t>(width));
+    put_le32(headers + 22, static_cast<uint32_t>(height));
+    put_le16(headers + 26, 1);                            // planes
+    put_le16(headers + 28, 8);                            // bits per pixel
+    put_le32(headers + 34, static_cast<uint32_t>(pixels)); // image size
+    put_le32(headers + 46, 256);                          // colours used
 
     std::unique_ptr<FILE, decltype(&fclose)> file(fopen(path, "wb"), &fclose);
     if (!file) {

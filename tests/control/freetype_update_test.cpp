@@ -12,10 +12,9 @@
 #include <string>
 
 #include "control/command_line.h"
-#include "control/settings.h"
+#include "control/freetype_update.h"
 #include "control/tick_timer.h"
-#include "overlay/freetype_layout.h"
-#include "overlay/freetype_pass.h"
+#include "core/settings.h"
 #include "overlay/overlay_buffer.h"
 #include "platform/sim/sim_clock.h"
 #include "support/fastosd_resources.h"
@@ -68,7 +67,7 @@ protected:
     }
     const TempSimRoot& root() const { return *root_; }
     void TearDown() override {
-        set_tick_timer(0, 0, 0, 0);
+        stop_tick_timer();
         stop();
     }
     void stop() {
@@ -84,8 +83,7 @@ protected:
         g_settings.flag_linuxosd_same_fastosd = 0;
         for (TextItem& item : g_settings.text_items)
             snprintf(item.font_path, sizeof item.font_path, "%s", kCameraFont);
-        for (int s : streams) stream_enabled[s] = 1;
-        tick_timer = itimerval{};
+        select_streams(streams);
         sim_clock_fix(kNow);
         return text2bitmap_lib_init(&g_settings.text_pixel_type) == 0;
     }
@@ -248,7 +246,7 @@ TEST_F(FreeTypePass, FailsThePassWhenAStreamExceedsItsBudgetOrIsRefused) {
         EXPECT_EQ(pass(&out), -1);
         EXPECT_TRUE(contains(out, c.out_part)) << out;
         EXPECT_EQ(g_settings.tick_rearm_pending, 1);
-        EXPECT_EQ(tick_timer.it_interval.tv_sec, 0);
+        EXPECT_EQ(tick_timer_value().it_interval.tv_sec, 0);
         stop();
     }
     // The refused area wrote nothing past the two that fit.
@@ -264,19 +262,19 @@ TEST_F(FreeTypePass, SlowsTheTickToOneSecondOnlyOnceAndOnlyAfterASubmission) {
     ASSERT_TRUE(start({"stream 1 1 1920 1080"}, {1}));
     ASSERT_EQ(pass(), 0);
     EXPECT_EQ(g_settings.tick_rearm_pending, 1);
-    EXPECT_EQ(tick_timer.it_interval.tv_sec, 0);
+    EXPECT_EQ(tick_timer_value().it_interval.tv_sec, 0);
 
     root().write_file("dev/iav", driver_config({"stream 1 2 1920 1080"}));
     ASSERT_EQ(pass(), 0);
     EXPECT_EQ(g_settings.tick_rearm_pending, 0);
-    EXPECT_EQ(tick_timer.it_interval.tv_sec, 1);
-    EXPECT_EQ(tick_timer.it_interval.tv_usec, 0);
-    EXPECT_EQ(tick_timer.it_value.tv_sec, 1);
-    EXPECT_EQ(tick_timer.it_value.tv_usec, 0);
+    EXPECT_EQ(tick_timer_value().it_interval.tv_sec, 1);
+    EXPECT_EQ(tick_timer_value().it_interval.tv_usec, 0);
+    EXPECT_EQ(tick_timer_value().it_value.tv_sec, 1);
+    EXPECT_EQ(tick_timer_value().it_value.tv_usec, 0);
 
-    tick_timer = itimerval{};
+    tick_timer_reset();
     ASSERT_EQ(pass(), 0);
-    EXPECT_EQ(tick_timer.it_interval.tv_sec, 0);
+    EXPECT_EQ(tick_timer_value().it_interval.tv_sec, 0);
     EXPECT_EQ(requests("set_overlay_insert").size(), 2u);
 }
 
@@ -335,27 +333,6 @@ TEST_F(FreeTypePass, TextAreaThatFailsLaterIsSwitchedOff) {
     EXPECT_EQ(sent[1].area_number(5, "enable"), 1);
     EXPECT_EQ(logo, sent[0].area_number(5, "data_offset") - 96 * 48);
     EXPECT_EQ(overlay_buffer[logo], 1);
-}
-
-TEST_F(FreeTypePass, TemperatureReadingsAreRightAlignedOnTheirBase) {
-    struct Case { uint32_t width, height; int slot; const char* text; int32_t x; };
-    const Case cases[] = {
-        {1920, 1080, kTextFahrenheit, "100", 1400}, {1920, 1080, kTextFahrenheit, "72", 1416},
-        {1920, 1080, kTextFahrenheit, "5", 1432},   {1920, 1080, kTextFahrenheit, "-5", 1424},
-        {1920, 1080, kTextCelsius, "-12", 1490},    {1280, 720, kTextFahrenheit, "-12", 938},
-        {1280, 720, kTextCelsius, "1", 1004},       {848, 480, kTextFahrenheit, "5", 630},
-        {2496, 1872, kTextCelsius, "-5", 1926},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.width));
-        reset_settings_to_defaults();
-        snprintf(g_settings.text_items[c.slot].text, sizeof g_settings.text_items[c.slot].text, "%s", c.text);
-        const ResolutionLayout* layout = freetype_layout_for(c.width, c.height);
-        ASSERT_NE(layout, nullptr);
-        apply_freetype_positions(*layout);
-        EXPECT_EQ(g_settings.text_items[c.slot].x, c.x);
-    }
-    EXPECT_EQ(freetype_layout_for(1080, 1920), nullptr);
 }
 
 }  // namespace

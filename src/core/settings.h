@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstdint>
-#include <ctime>
+#include <vector>
 
 #include "text2bitmap.h"
 
 constexpr int kTextItemCount = 5;
 constexpr int kBmpItemCount = 7;
+// Streams 0 to 7: the driver keeps one overlay record per stream.
+constexpr int kStreamCount = 8;
 
 // Text slots.
 enum TextSlot { kTextCameraId = 0, kTextFahrenheit = 1, kTextCelsius = 2, kTextDate = 3, kTextTime = 4 };
@@ -18,6 +20,13 @@ enum BmpSlot {
     kBmpLogo = 0, kBmpBox1 = 1, kBmpBox2 = 2, kBmpBattery = 3, kBmpMoon = 4,
     kBmpIcon02 = 5, kBmpIcon01 = 6
 };
+
+// How a bitmap item is drawn: with its own palette, or as a one-colour
+// silhouette (the two temperature-unit icons, in the colour of their palette
+// entry 255).
+enum BmpKind : int32_t { kBmpOwnPalette = 1, kBmpSilhouetteFahrenheit = 3, kBmpSilhouetteCelsius = 4 };
+
+inline bool is_silhouette(BmpKind kind) { return kind == kBmpSilhouetteFahrenheit || kind == kBmpSilhouetteCelsius; }
 
 // Descriptor of the rendered text of the last composition of an item.
 struct TextBitmap {
@@ -28,7 +37,9 @@ struct TextBitmap {
     uint16_t offset_y;
     uint16_t text_width;
     uint16_t text_height;
-    uint8_t* data;
+    // The rendered rows while the composer copies them into the buffer; the
+    // composer owns the block and clears this before it returns.
+    const uint8_t* data;
     uint8_t valid;
 };
 
@@ -40,8 +51,8 @@ struct TextItem {
     int32_t x, y;
     int32_t w, h;
     uint8_t color[3];         // red, green, blue
-    uint8_t* glyph_index_mem; // borrowed from the glyph set in use
-    uint8_t* glyph_mem;       // borrowed from the glyph set in use
+    const uint8_t* glyph_index_mem; // borrowed from the glyph set in use
+    const uint8_t* glyph_mem;       // borrowed from the glyph set in use
     uint32_t glyph_index_size; // byte lengths of the two blocks, so that every
     uint32_t glyph_mem_size;   // glyph read stays inside them
     uint8_t res_index;
@@ -73,11 +84,11 @@ struct BmpItem {
     uint8_t palette_cb[256];
     uint8_t palette_cr[256];
     uint8_t palette_alpha[256];
-    uint8_t* data;            // owned; released only at exit
+    std::vector<uint8_t> data; // pixel rows, top row first
     int32_t data_size;
     uint8_t loaded;
     int32_t x, y;
-    int32_t kind;             // 1: own palette; 3 and 4: one-colour silhouette
+    BmpKind kind;
 };
 
 struct OverlaySettings {
@@ -104,31 +115,13 @@ struct OverlaySettings {
     BmpItem bmp_items[kBmpItemCount];
 };
 
-// Flags of the device-tree properties read only once per process; each is set
-// when its read is attempted, so a failed read is not retried.
-struct ReadOnceFlags {
-    int32_t camera_id_read;
-    int32_t time_zone_read;
-    int32_t battery_index_read;
-    int32_t boot_mode_read;
-    int32_t camera_id_on_osd_read;
-    uint8_t string_clut_built;
-};
-
-// Clock state of the date refresher, per stream (only stream 1 uses it).
-struct StatusClock {
-    uint8_t boot_secs_loaded;
-    int32_t boot_secs;
-    int32_t last_shown_secs;
-};
-
-constexpr int kStreamCount = 8;
-
 extern OverlaySettings g_settings;
-extern ReadOnceFlags g_read_once;
-extern StatusClock g_status_clock[kStreamCount];
+
+// The stream the same-as-fast-OSD pass is working on; the date refresher
+// keeps its own clock for stream 1.
 extern int32_t g_update_stream_id;
 
-// Puts the record and the shared run-time state back to their start values.
-// The daemon never calls it; tests use it to start every case from the defaults.
-void reset_settings_to_defaults();
+// Puts the record and `g_update_stream_id` back to their start values (the
+// compiled-in defaults). The daemon starts with them; tests call it through
+// the daemon-wide reset.
+void settings_initialise();

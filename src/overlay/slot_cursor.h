@@ -1,16 +1,11 @@
-// Steps both composition passes take for every stream alike.
+// Booking the areas of one stream's pass in its data slot: where the next
+// area goes and how much of the stream's budget the areas already take. Both
+// composition modes book every area through one cursor, so the budget is
+// counted in one place.
 #pragma once
 
 #include <cstdint>
 
-// Whether stream `stream`, whose areas go into data slot `stream` +
-// `slot_offset`, is to be composed on this pass: it must have a slot inside
-// the buffer, be in the ready state and report its size. Prints why a stream
-// is skipped (a stream that is merely not ready is skipped silently).
-bool stream_ready_for_pass(int stream, int slot_offset, uint32_t* width, uint32_t* height);
-
-// Where the next area of a stream goes in this pass and how much of the
-// stream's budget its areas already take.
 struct SlotCursor {
     int stream;
     uint8_t* position;

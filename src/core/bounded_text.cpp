@@ -1,4 +1,4 @@
-#include "control/bounded_text.h"
+#include "core/bounded_text.h"
 
 #include <cstdarg>
 #include <cstdio>

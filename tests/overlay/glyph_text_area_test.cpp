@@ -1,58 +1,38 @@
-// Same-as-fast-OSD composition of single areas: layout, glyph copying and the
-// bounds kept whatever the glyph set says.
+// Texts of the same-as-fast-OSD mode: glyph copying, row lengths and
+// advances, and the bounds kept whatever the glyph set says.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "control/settings.h"
+#include "core/settings.h"
 #include "overlay/area_result.h"
-#include "overlay/fastosd_layout.h"
-#include "overlay/fastosd_pass.h"
+#include "overlay/glyph_text_area.h"
 #include "overlay/overlay_buffer.h"
+#include "support/fastosd_resources.h"
 #include "support/mapped_buffer.h"
 
 namespace {
 
-struct Glyph {
-    uint8_t code;
-    uint32_t width;
-    uint32_t height;
-};
-
-// A glyph set in memory: index entries padded to 67, glyph bytes equal to
-// the character code.
+// A glyph set in memory whose glyph bytes equal the character code, handed
+// to an item as the pass hands the loaded set.
 struct GlyphSet {
-    std::vector<uint8_t> index;
-    std::vector<uint8_t> memory;
+    GlyphSetImage image;
 
-    explicit GlyphSet(const std::vector<Glyph>& glyphs, size_t extra_memory = 0) {
-        auto put = [this](uint32_t v) {
-            for (int i = 0; i < 4; i++) index.push_back(static_cast<uint8_t>(v >> (8 * i)));
-        };
-        for (size_t i = 0; i < 67; i++) {
-            const Glyph& g = i < glyphs.size() ? glyphs[i] : glyphs[0];
-            put(g.code);
-            put(i < glyphs.size() ? static_cast<uint32_t>(memory.size()) : 0);
-            put(g.width);
-            put(g.height);
-            if (i < glyphs.size()) memory.insert(memory.end(), static_cast<size_t>(g.width) * g.height, g.code);
-        }
-        memory.resize(memory.size() + extra_memory, 0);
-    }
+    explicit GlyphSet(const std::vector<TestGlyph>& glyphs) : image(test_glyph_set(glyphs)) {}
 
-    void attach(TextItem& item, int res_index) {
-        item.glyph_index_mem = index.data();
-        item.glyph_mem = memory.data();
-        item.glyph_index_size = static_cast<uint32_t>(index.size());
-        item.glyph_mem_size = static_cast<uint32_t>(memory.size());
+    void attach(TextItem& item, int res_index) const {
+        item.glyph_index_mem = image.index.data();
+        item.glyph_mem = image.memory.data();
+        item.glyph_index_size = static_cast<uint32_t>(image.index.size());
+        item.glyph_mem_size = static_cast<uint32_t>(image.memory.size());
         item.res_index = static_cast<uint8_t>(res_index);
     }
 };
 
-std::vector<Glyph> cells(const std::string& codes, uint32_t w, uint32_t h) {
-    std::vector<Glyph> glyphs;
+std::vector<TestGlyph> cells(const std::string& codes, uint32_t w, uint32_t h) {
+    std::vector<TestGlyph> glyphs;
     for (char c : codes) glyphs.push_back({static_cast<uint8_t>(c), w, h});
     return glyphs;
 }
@@ -129,7 +109,7 @@ TEST_F(FastOsdArea, RowLengthAndAdvanceRules) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        std::vector<Glyph> glyphs = cells("0/W", c.cell_width, 24);
+        std::vector<TestGlyph> glyphs = cells("0/W", c.cell_width, 24);
         glyphs.push_back({'0', 13, 24});  // a later "0" is never found: the first match wins
         if (c.res_index == 2) glyphs[0].width = 13;
         GlyphSet set(glyphs);
@@ -231,45 +211,6 @@ TEST_F(FastOsdArea, BrokenGlyphSetsAreClipped) {
         EXPECT_EQ(pixel(3, 1), '-');
         EXPECT_EQ(pixel(3, 2), 30);
     }
-}
-
-TEST(FastOsdLayout, TemperatureReadingsAreRightAlignedOnTheirBase) {
-    struct Case {
-        int res_index;
-        const char* reading;
-        int32_t fahrenheit_x;
-        int32_t celsius_x;
-    };
-    const Case cases[] = {
-        {0, "100", 1400, 1480}, {0, "71", 1416, 1496}, {0, "7", 1432, 1512}, {0, "-5", 1424, 1504},
-        {0, "-22", 1408, 1488}, {1, "-22", 926, 982},  {2, "21", 606, 652},  {3, "154", 1792, 1886},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.reading);
-        reset_settings_to_defaults();
-        snprintf(g_settings.text_items[kTextFahrenheit].text, 255, "%s", c.reading);
-        snprintf(g_settings.text_items[kTextCelsius].text, 255, "%s", c.reading);
-        apply_fastosd_layout(c.res_index);
-        EXPECT_EQ(g_settings.text_items[kTextFahrenheit].x, c.fahrenheit_x);
-        EXPECT_EQ(g_settings.text_items[kTextCelsius].x, c.celsius_x);
-    }
-}
-
-TEST(FastOsdLayout, WritesBoxesPathsAndShowFlags) {
-    reset_settings_to_defaults();
-    g_settings.camera_id_on_osd = 0;
-    snprintf(g_settings.resource_dir, sizeof g_settings.resource_dir, "%s", "/r/");
-    apply_fastosd_layout(2);
-    const BmpItem& box = g_settings.bmp_items[kBmpBox2];
-    EXPECT_EQ(box.header.bmp_width, 360);
-    EXPECT_EQ(box.header.bmp_height, 24);
-    EXPECT_EQ(box.x, 488);
-    EXPECT_STREQ(g_settings.bmp_items[kBmpLogo].path, "/r//osdlogo-8bit.bmp");
-    EXPECT_STREQ(g_settings.bmp_items[kBmpIcon01].path, "/r//temp_hum/01-8bit.bmp");
-    EXPECT_EQ(g_settings.text_items[kTextCameraId].show, 0);
-    EXPECT_EQ(g_settings.text_items[kTextTime].show, 1);
-    EXPECT_EQ(resolution_index(848, 480), 2);
-    EXPECT_EQ(resolution_index(1920, 1088), -1);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "control/civil_time.h"
+#include "core/civil_time.h"
 
 CivilTime civil_time_from_epoch(int64_t seconds) {
     int64_t days = seconds / 86400;

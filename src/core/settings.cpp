@@ -1,4 +1,4 @@
-#include "control/settings.h"
+#include "core/settings.h"
 
 #include <cstdio>
 #include <cstring>
@@ -20,7 +20,7 @@ TextItem default_text_item(const char* text, int32_t x, int32_t y, int32_t w, in
     return item;
 }
 
-BmpItem default_bmp_item(const char* path, int32_t x, int32_t y, int32_t kind) {
+BmpItem default_bmp_item(const char* path, int32_t x, int32_t y, BmpKind kind) {
     BmpItem item{};
     snprintf(item.path, sizeof item.path, "%s", path);
     item.x = x;
@@ -57,26 +57,22 @@ OverlaySettings default_settings() {
     s.fastosd_tick_rearm_pending = 1;
     snprintf(s.ttf_font_path, sizeof s.ttf_font_path, "%s", "/etc/init.d/Qirel_Res/ttf/vector.ttf");
     s.camera_id_on_osd_raw = 1;
-    s.bmp_items[kBmpLogo] = default_bmp_item("Qirel_Res/osd_res_8bit/osdlogo-8bit.bmp", 7, 976, 1);
-    s.bmp_items[kBmpBox1] = default_bmp_item("", 0, 0, 1);
-    s.bmp_items[kBmpBox2] = default_bmp_item("", 0, 0, 1);
-    s.bmp_items[kBmpBattery] = default_bmp_item("Qirel_Res/osd_res_8bit/battery/ba02-8bit.bmp", 1246, 1032, 1);
-    s.bmp_items[kBmpMoon] = default_bmp_item("Qirel_Res/osd_res_8bit/moon/moon15-8bit.bmp", 1342, 1036, 1);
-    s.bmp_items[kBmpIcon02] = default_bmp_item("Qirel_Res/osd_res_8bit/temp_hum/02-8bit.bmp", 1448, 1036, 3);
-    s.bmp_items[kBmpIcon01] = default_bmp_item("Qirel_Res/osd_res_8bit/temp_hum/01-8bit.bmp", 1538, 1036, 4);
+    s.bmp_items[kBmpLogo] = default_bmp_item("Qirel_Res/osd_res_8bit/osdlogo-8bit.bmp", 7, 976, kBmpOwnPalette);
+    s.bmp_items[kBmpBox1] = default_bmp_item("", 0, 0, kBmpOwnPalette);
+    s.bmp_items[kBmpBox2] = default_bmp_item("", 0, 0, kBmpOwnPalette);
+    s.bmp_items[kBmpBattery] = default_bmp_item("Qirel_Res/osd_res_8bit/battery/ba02-8bit.bmp", 1246, 1032, kBmpOwnPalette);
+    s.bmp_items[kBmpMoon] = default_bmp_item("Qirel_Res/osd_res_8bit/moon/moon15-8bit.bmp", 1342, 1036, kBmpOwnPalette);
+    s.bmp_items[kBmpIcon02] = default_bmp_item("Qirel_Res/osd_res_8bit/temp_hum/02-8bit.bmp", 1448, 1036, kBmpSilhouetteFahrenheit);
+    s.bmp_items[kBmpIcon01] = default_bmp_item("Qirel_Res/osd_res_8bit/temp_hum/01-8bit.bmp", 1538, 1036, kBmpSilhouetteCelsius);
     return s;
 }
 
 }  // namespace
 
 OverlaySettings g_settings = default_settings();
-ReadOnceFlags g_read_once{};
-StatusClock g_status_clock[kStreamCount]{};
 int32_t g_update_stream_id = 0;
 
-void reset_settings_to_defaults() {
+void settings_initialise() {
     g_settings = default_settings();
-    g_read_once = ReadOnceFlags{};
-    for (StatusClock& clock : g_status_clock) clock = StatusClock{};
     g_update_stream_id = 0;
 }

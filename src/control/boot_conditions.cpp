@@ -1,0 +1,39 @@
+#include "control/boot_conditions.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
+
+#include "control/resources.h"
+#include "core/settings.h"
+#include "platform/platform.h"
+#include "status/device_tree.h"
+
+namespace {
+
+// Set when the boot mode property has been looked at, before the read, so a
+// missing property is not looked for again.
+bool boot_mode_read = false;
+
+}  // namespace
+
+bool boot_conditions_say_exit() {
+    struct stat st;
+    const bool in_boot_fs = platform_stat("/etc/inittab", &st) == 0;
+    if (!boot_mode_read) {
+        boot_mode_read = true;
+        int32_t boot_mode = 0;
+        // Without the property there is no exit test on this pass.
+        if (device_tree_read_int("kx_boot_mode", &boot_mode) < 0) return false;
+        if (boot_mode == 1) g_settings.auto_mode = 0;
+    }
+    return !in_boot_fs && g_settings.auto_mode == 0;
+}
+
+void exit_from_tick() {
+    release_all_resources();
+    printf("*****Not in cpio fs and not auto mode,stampel_cpio auto mode exit,byebye\n");
+    exit(0);
+}
+
+void boot_conditions_reset() { boot_mode_read = false; }

@@ -1,0 +1,34 @@
+#include "control/daemon_state.h"
+
+#include "control/boot_conditions.h"
+#include "control/command_line.h"
+#include "control/start_up.h"
+#include "control/tick_timer.h"
+#include "core/settings.h"
+#include "overlay/bitmap_area.h"
+#include "overlay/drawn_areas.h"
+#include "overlay/glyph_sets.h"
+#include "overlay/overlay_buffer.h"
+#include "overlay/text_clut.h"
+#include "status/camera_id.h"
+#include "status/datetime_moon.h"
+#include "status/temperature_battery.h"
+#include "text2bitmap.h"
+
+void reset_daemon_state() {
+    for (BmpItem& item : g_settings.bmp_items) release_bitmap_item(&item);
+    release_font_resources();
+    text2bitmap_lib_deinit();
+
+    settings_initialise();
+    command_line_reset();
+    tick_timer_reset();
+    start_up_reset();
+    boot_conditions_reset();
+    overlay_buffer_reset();
+    drawn_areas_reset();
+    text_clut_reset();
+    camera_id_reset();
+    datetime_moon_reset();
+    temperature_battery_reset();
+}

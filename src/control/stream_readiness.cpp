@@ -1,0 +1,32 @@
+#include "control/stream_readiness.h"
+
+#include <cstdio>
+
+#include "core/bounded_text.h"
+#include "core/settings.h"
+#include "overlay/overlay_buffer.h"
+
+bool stream_ready_for_pass(int stream, int first_data_slot, uint32_t* width, uint32_t* height) {
+    // The buffer has eight data slots; nothing may be written past the last.
+    if (stream + first_data_slot >= kStreamSlotCount) {
+        printf("Stream %d has no data slot in the overlay buffer, skipped\n", stream);
+        return false;
+    }
+    uint32_t state = 0;
+    if (get_stream_state(stream, &state) < 0) {
+        printf("get_stream_state error stream_id:%d\n", stream);
+        return false;
+    }
+    if (state != kStreamStateReady) return false;
+    if (get_stream_format(stream, width, height) < 0) {
+        printf("get_stream_format error, stream_id:%d\n", stream);
+        return false;
+    }
+    return true;
+}
+
+void write_resource_dir(uint32_t width, uint32_t height) {
+    // The trailing slash stays: paths built from the folder hold a doubled one.
+    format_field(g_settings.resource_dir, "%s/Qirel_Res/osd_res_8bit_%d_%d/", g_settings.qirel_prefix_path,
+                 static_cast<int>(width), static_cast<int>(height));
+}

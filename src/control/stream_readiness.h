@@ -1,0 +1,15 @@
+// The checks both pass drivers make for every selected stream before they
+// compose it.
+#pragma once
+
+#include <cstdint>
+
+// Whether stream `stream`, whose areas go into data slot `stream` +
+// `first_data_slot`, is to be composed on this pass: it must have a slot
+// inside the buffer, be in the ready state and report its size. Prints why a
+// stream is skipped (a stream that is merely not ready is skipped silently).
+bool stream_ready_for_pass(int stream, int first_data_slot, uint32_t* width, uint32_t* height);
+
+// Points `resource_dir` at the bitmap folder of a `width` x `height` stream:
+// "<prefix>/Qirel_Res/osd_res_8bit_<width>_<height>/".
+void write_resource_dir(uint32_t width, uint32_t height);

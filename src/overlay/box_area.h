@@ -1,0 +1,17 @@
+// The two plain background boxes of the same-as-fast-OSD mode (bitmap items
+// 1 and 2): blocks of the key colour drawn through area 0's colour table,
+// which shows the key colour as opaque black.
+#pragma once
+
+#include <cstdint>
+
+#include "core/settings.h"
+
+// Draws box `item` (its size in `header.bmp_width` x `header.bmp_height`, its
+// place in `x`, `y`) into area `area` of stream `stream` at `destination`, once
+// per stream and place; later calls only report the size. Returns 0 with the
+// area's size in `*size`, -1 after its message when the logo (whose colour
+// table the box uses) is not loaded yet, or kAreaOverBudget (nothing written,
+// `*size` set) when the box does not fit in `room`.
+int insert_bmp_ovlerylay_cpio_fill_bg(int stream, int area, uint8_t* destination, BmpItem* item,
+                                      uint32_t* size, uint32_t room);

@@ -1,0 +1,17 @@
+// Same-as-fast-OSD composition of one stream: the logo, two background boxes,
+// four icons and five texts copied glyph by glyph from the pre-rendered glyph
+// set, laid out like the boot loader's own display, into the stream's data
+// slot and its overlay record.
+#pragma once
+
+#include <cstdint>
+
+// Stream s writes its areas into data slot s + 2.
+constexpr int kFastOsdFirstDataSlot = 2;
+
+// Composes stream `stream` (of width `stream_width`; the layout and the glyph
+// set already written into the items) into its data slot: bitmap items 0 to 6
+// in areas 0 to 6, text items 0 to 4 in areas 7 to 11. An area that fails is
+// left out. Returns 0 when the record is complete, or -1 when the stream's data
+// would exceed `stream_budget` (after the budget message).
+int compose_fastosd_stream(int stream, uint32_t stream_width);

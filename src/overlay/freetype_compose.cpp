@@ -1,0 +1,38 @@
+#include "overlay/freetype_compose.h"
+
+#include <cstdio>
+
+#include "core/settings.h"
+#include "overlay/area_result.h"
+#include "overlay/bitmap_area.h"
+#include "overlay/slot_cursor.h"
+#include "overlay/string_area.h"
+
+namespace {
+
+// Texts take areas 0 to 4, bitmap items 0 to 4 areas 5 to 9.
+constexpr int kFirstBitmapArea = kTextItemCount;
+constexpr int kBitmapAreaCount = 5;
+
+}  // namespace
+
+int compose_freetype_stream(int stream) {
+    SlotCursor cursor = start_slot_cursor(stream, stream + kFreeTypeFirstDataSlot);
+    for (int area = 0; area < kTextItemCount; area++) {
+        uint32_t size = 0;
+        const int result = insert_string_ovlerylay_new_cpio(stream, area, &g_settings.text_items[area],
+                                                            cursor.position, &size, room_left(cursor));
+        if (!book_area(&cursor, area, result, size)) return -1;
+    }
+    for (int i = 0; i < kBitmapAreaCount; i++) {
+        const int area = kFirstBitmapArea + i;
+        BmpItem* item = &g_settings.bmp_items[i];
+        uint32_t size = 0;
+        const int result =
+            insert_bmp_ovlerylay_cpio(stream, area, cursor.position, item, &size, room_left(cursor));
+        if (result < 0 && result != kAreaOverBudget)
+            printf("Insert bmp overlay failed, bmp_path:%s pos(%d, %d)\n", item->path, item->x, item->y);
+        if (!book_area(&cursor, area, result, size)) return -1;
+    }
+    return 0;
+}

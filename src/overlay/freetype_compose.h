@@ -1,0 +1,14 @@
+// FreeType-mode composition of one stream: the five texts rendered at run
+// time from a TrueType font and bitmap items 0 to 4, into the stream's data
+// slot and its overlay record.
+#pragma once
+
+// Stream s writes its areas into data slot s + 5.
+constexpr int kFreeTypeFirstDataSlot = 5;
+
+// Composes stream `stream` (the layout already written into the items): text
+// items 0 to 4 in areas 0 to 4, bitmap items 0 to 4 in areas 5 to 9, one after
+// the other. An area that fails is left out. Returns 0 when the record is
+// complete, or -1 when the stream's data would exceed `stream_budget` (after
+// the budget message).
+int compose_freetype_stream(int stream);

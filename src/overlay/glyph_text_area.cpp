@@ -1,0 +1,131 @@
+#include "overlay/glyph_text_area.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+#include "overlay/area_result.h"
+#include "overlay/glyph_sets.h"
+#include "overlay/overlay_buffer.h"
+#include "overlay/text_clut.h"
+
+namespace {
+
+// A glyph found for one character and the columns it takes.
+struct PlacedGlyph {
+    GlyphIndexEntry entry;
+    uint32_t advance;
+};
+
+// The glyphs of a whole text (the field holds at most 254 characters).
+struct PlacedText {
+    std::array<PlacedGlyph, sizeof(TextItem::text)> glyphs;
+    uint32_t count = 0;
+    uint32_t wide_count = 0;  // "W" takes two cells of the row length
+};
+
+void report_text_failure(const TextItem* item) {
+    printf("---->%s:%d text_string_convert error!!!\n", "insert_string_ovlerylay_cpio_same_fastosd", 1404);
+    printf("Insert str overlay failed, str:%s pos(%d, %d)\n", item->text, item->x, item->y);
+}
+
+// Looks every character up in the item's glyph set. Returns false after the
+// messages when one is missing.
+bool look_up_glyphs(const TextItem* item, const GlyphIndexEntry& cell, PlacedText* text) {
+    const uint32_t n = static_cast<uint32_t>(strnlen(item->text, sizeof item->text - 1));
+    for (uint32_t i = 0; i < n; i++) {
+        const uint8_t c = static_cast<uint8_t>(item->text[i]);
+        PlacedGlyph& g = text->glyphs[i];
+        if (find_glyph_entry(item->glyph_index_mem, c, &g.entry) < 0) {
+            printf("Char(%c) not found in font_index_mem_addr\n", c);
+            report_text_failure(item);
+            return false;
+        }
+        g.advance = glyph_advance(item->res_index, c, cell.width, g.entry.width);
+        if (c == 'W') text->wide_count++;
+    }
+    text->count = n;
+    return true;
+}
+
+// Copies `advance` columns of every glyph's rows into the area's block of
+// `rows` rows of `row_length` bytes, clipped to the block and to the glyph
+// memory whatever the glyph set says. Returns the pen's end.
+uint32_t copy_glyphs(const TextItem* item, const PlacedText& text, uint8_t* block, uint32_t rows,
+                     uint32_t row_length) {
+    uint32_t pen = 0;
+    for (uint32_t i = 0; i < text.count; i++) {
+        const PlacedGlyph& g = text.glyphs[i];
+        if (item->show) {
+            const uint32_t glyph_rows = g.entry.height < rows ? g.entry.height : rows;
+            const uint32_t columns = pen >= row_length ? 0 : (g.advance < row_length - pen ? g.advance : row_length - pen);
+            for (uint32_t j = 0; j < glyph_rows && columns > 0; j++) {
+                const uint64_t from = static_cast<uint64_t>(g.entry.offset) + static_cast<uint64_t>(j) * g.entry.width;
+                if (from >= item->glyph_mem_size) break;
+                const uint64_t left = item->glyph_mem_size - from;
+                const uint32_t count = columns < left ? columns : static_cast<uint32_t>(left);
+                memcpy(block + static_cast<size_t>(j) * row_length + pen, item->glyph_mem + from, count);
+            }
+        }
+        pen += g.advance;
+    }
+    return pen;
+}
+
+void describe_text_bitmap(TextItem* item, uint32_t pen, uint32_t rows, uint32_t row_length) {
+    TextBitmap& bitmap = item->bitmap;
+    bitmap.width = static_cast<uint16_t>((pen + 3) & ~3u);
+    bitmap.height = static_cast<uint16_t>(rows);
+    bitmap.pitch = row_length;
+    bitmap.offset_x = 0;
+    bitmap.offset_y = 0;
+    bitmap.text_width = static_cast<uint16_t>(pen);
+    bitmap.text_height = static_cast<uint16_t>(rows);
+    bitmap.data = nullptr;
+    bitmap.valid = 1;
+}
+
+// An area that would pass the stream's right edge is moved left to end on it.
+void keep_inside_right_edge(int stream, int area, uint32_t stream_width) {
+    OverlayArea& a = overlay_inserts[stream].areas[area];
+    if (static_cast<uint32_t>(a.start_x) + a.width <= stream_width) return;
+    a.start_x = a.width > stream_width ? 0 : static_cast<uint16_t>(stream_width - a.width);
+    printf("****Waring Invalid off_x:%d w:%d s:%d a:%d, auto adjust\n,", a.start_x, a.width, stream, area);
+}
+
+}  // namespace
+
+int insert_string_ovlerylay_cpio_same_fastosd(int stream, int area, uint8_t* destination, TextItem* item,
+                                              uint32_t stream_width, uint32_t* size, uint32_t room) {
+    if (item->glyph_index_mem == nullptr || item->glyph_mem == nullptr) {
+        report_text_failure(item);
+        return -1;
+    }
+    const GlyphIndexEntry cell = glyph_index_entry(item->glyph_index_mem, 0);
+    const uint32_t rows = (cell.height + 3) & ~3u;
+    PlacedText text;
+    if (!look_up_glyphs(item, cell, &text)) return -1;
+
+    const uint32_t row_length = text.count == 0 ? 0 : (cell.width * (text.count + text.wide_count) + 31) & ~31u;
+    const uint64_t area_size = static_cast<uint64_t>(rows) * row_length;
+    if (area_size > room || row_length > 0xFFFF || rows > 0xFFFF) {
+        *size = area_size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(area_size);
+        return kAreaOverBudget;
+    }
+
+    // The area fits the room left in the slot, so the glyphs are composed
+    // straight into it.
+    const uint8_t background = g_settings.text_pixel_type.background;
+    memset(destination, background, static_cast<size_t>(area_size));
+    const uint32_t pen = copy_glyphs(item, text, destination, rows, row_length);
+    describe_text_bitmap(item, pen, rows, row_length);
+
+    uint32_t clut_offset = 0;
+    build_string_clut(stream, area, item->color, background, &clut_offset);
+    fill_area_entry(stream, area,
+                    AreaPlacement{item->bitmap.width, static_cast<uint16_t>(row_length), static_cast<uint16_t>(rows),
+                                  item->x, item->y, clut_offset, destination});
+    keep_inside_right_edge(stream, area, stream_width);
+    *size = static_cast<uint32_t>(area_size);
+    return 0;
+}
