@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ftruncate(input_fd, 0) != 0) abort();
     if (size > 0 && pwrite(input_fd, data, size, 0) != static_cast<ssize_t>(size)) abort();
 
-    static BmpItem item;
-    item = BmpItem{};
+    static BmpImage item;
+    item = BmpImage{};
     int result = load_bmp(input_path, &item);
     if (result != 0) {
         if (result != -1 || item.loaded || item.data != nullptr) abort();

@@ -6,9 +6,9 @@
 #include "control/tick_timer.h"
 #include "core/settings.h"
 #include "overlay/bitmap_area.h"
-#include "overlay/drawn_areas.h"
 #include "overlay/glyph_sets.h"
 #include "overlay/overlay_buffer.h"
+#include "overlay/string_area.h"
 #include "overlay/text_clut.h"
 #include "status/camera_id.h"
 #include "status/datetime_moon.h"
@@ -16,7 +16,7 @@
 #include "text2bitmap.h"
 
 void reset_daemon_state() {
-    for (BmpItem& item : g_settings.bmp_items) release_bitmap_item(&item);
+    release_all_bitmaps();
     release_font_resources();
     text2bitmap_lib_deinit();
 
@@ -26,8 +26,8 @@ void reset_daemon_state() {
     start_up_reset();
     boot_conditions_reset();
     overlay_buffer_reset();
-    drawn_areas_reset();
     text_clut_reset();
+    string_area_reset();
     camera_id_reset();
     datetime_moon_reset();
     temperature_battery_reset();

@@ -57,6 +57,7 @@ int update_stream(int s) {
 
     update_datetime_moonphase_info();
     if (g_settings.sensor_refresh_pending) update_temperature_battery();
+    write_battery_icon_path();  // the icon of this stream's resolution
     read_camera_id();
     // The readings' places depend on their lengths: after the refresh.
     apply_fastosd_layout(res_index);

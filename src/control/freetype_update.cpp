@@ -31,6 +31,7 @@ int update_stream(int s) {
 
     update_datetime_moonphase_info();
     if (g_settings.sensor_refresh_pending) update_temperature_battery();
+    write_battery_icon_path();  // the icon of this stream's resolution
     apply_freetype_text_sizes(*layout);
     read_camera_id();
     // The readings' places depend on their lengths: after the refresh.

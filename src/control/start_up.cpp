@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "control/command_line.h"
@@ -16,6 +17,7 @@
 #include "overlay/glyph_sets.h"
 #include "overlay/overlay_buffer.h"
 #include "platform/platform.h"
+#include "status/datetime_moon.h"
 #include "status/device_tree.h"
 #include "text2bitmap.h"
 
@@ -24,20 +26,33 @@ namespace {
 // Set when the camera id display flag has been looked for in the device tree.
 bool camera_id_on_osd_read = false;
 
+// Says when the clock command did not set the clock: the start-up line that
+// announces the time stays, and this one follows it.
+void report_clock_command(int status) {
+    if (status == 0) return;
+    if (status == -1) {
+        printf("Setting the clock failed: the date command could not be run\n");
+    } else if (WIFEXITED(status)) {
+        printf("Setting the clock failed: the date command exited with status %d\n", WEXITSTATUS(status));
+    } else if (WIFSIGNALED(status)) {
+        printf("Setting the clock failed: the date command was ended by signal %d\n", WTERMSIG(status));
+    }
+}
+
 // Reads the seconds that the boot loader's display last showed, and sets the
 // system clock one second past them.
 void set_clock_from_boot_loader() {
-    int32_t secs = 0;
-    device_tree_read_int("fastosd_last_secs", &secs);
-    // Added in 64 bits: the largest value the property can hold still gives
-    // a date where time_t has 32 bits.
+    // An unsigned number of up to 64 bits, so that times past 2038 (and past
+    // 2106) are read as they are; one that is no time counts as missing.
+    uint64_t secs = 0;
+    device_tree_read_u64("fastosd_last_secs", &secs, kLargestBootSeconds);
     const CivilTime t = civil_time_from_epoch(static_cast<int64_t>(secs) + 1);
-    const int year = static_cast<int>(t.year);
+    const long long year = static_cast<long long>(t.year);
     char command[128];
-    snprintf(command, sizeof command, "date -s \"%d-%d-%d %d:%d:%d\"", year, t.month, t.day, t.hour, t.minute,
+    snprintf(command, sizeof command, "date -s \"%lld-%d-%d %d:%d:%d\"", year, t.month, t.day, t.hour, t.minute,
              t.second);
-    printf("Init Set Time: %d-%d-%d %d:%d:%d\n", year, t.month, t.day, t.hour, t.minute, t.second);
-    platform_run_clock_command(command);
+    printf("Init Set Time: %lld-%d-%d %d:%d:%d\n", year, t.month, t.day, t.hour, t.minute, t.second);
+    report_clock_command(platform_run_clock_command(command));
 }
 
 int disable_overlay_check() {

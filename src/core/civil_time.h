@@ -3,6 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
+
+// The daemon shows and sets times past 2038-01-19 03:14:07 UTC; a 32-bit
+// target is built with _TIME_BITS=64 (see CMakeLists.txt).
+static_assert(sizeof(time_t) >= 8, "time_t must have 64 bits");
 
 struct CivilTime {
     int64_t year;

@@ -60,9 +60,9 @@ struct TextItem {
     int32_t show;
 };
 
-// The loaded image part of a bitmap item: the BMP headers as read, the palette
-// as YCbCr planes and the pixel rows, top row first.
-struct BmpImage {
+// The headers of a BMP file as read: the file header field by field and the
+// 40-byte information header.
+struct BmpHeader {
     uint16_t file_type;
     uint32_t file_size;
     uint16_t reserved1;
@@ -77,16 +77,26 @@ struct BmpImage {
     uint8_t info_rest[24];
 };
 
-struct BmpItem {
-    BmpImage header;
-    char path[256];
+// A picture loaded from a BMP file: its headers, the palette as YCbCr planes
+// and the pixel rows, top row first, `bmp_width` bytes apart.
+struct BmpImage {
+    BmpHeader header;
     uint8_t palette_y[256];
     uint8_t palette_cb[256];
     uint8_t palette_cr[256];
-    uint8_t palette_alpha[256];
-    std::vector<uint8_t> data; // pixel rows, top row first
+    uint8_t palette_alpha[256];  // the palette's fourth byte as read; nothing uses it
+    std::vector<uint8_t> data;
     int32_t data_size;
     uint8_t loaded;
+};
+
+// One bitmap overlay. The picture it shows belongs to its path, not to the
+// item: each stream loads and draws the picture that the path names on its
+// own pass (overlay/image_store.h), so streams of different sizes show their
+// own pictures and an icon whose path changes shows the new picture.
+struct BmpItem {
+    BmpHeader header;  // the background boxes keep their size in bmp_width and bmp_height
+    char path[256];
     int32_t x, y;
     BmpKind kind;
 };

@@ -5,8 +5,9 @@
 #include <cstring>
 
 #include "overlay/area_result.h"
-#include "overlay/bmp_loader.h"
+#include "overlay/clut_slots.h"
 #include "overlay/drawn_areas.h"
+#include "overlay/image_store.h"
 #include "overlay/overlay_buffer.h"
 
 namespace {
@@ -19,36 +20,39 @@ constexpr int32_t kMaxAreaHeight = 0xFFFC;
 constexpr int32_t kNarrowLogoWidth = 200;
 // Silhouette icons are drawn through this entry, a copy of entry 255.
 constexpr int kSilhouetteEntry = 254;
-// The first slot after area 9's; area 10, whose slot it is by the rule,
-// never holds a bitmap in either mode.
-constexpr uint32_t kMovedClutOffset = 8 * kClutSize;
 
-void write_clut(ClutEntry* clut, const BmpItem* item, int area, uint8_t key) {
-    const bool black_key = area == 0 && g_settings.fill_background;
+bool narrow_logo(int area, int32_t width) { return area == 0 && width <= kNarrowLogoWidth; }
+
+// The area's colour table: the palette, opaque, with the key colour
+// see-through, or opaque black in area 0 when the background is filled; in
+// area 0 a narrow logo's columns past the picture are drawn through the entry
+// below the key, which is see-through; a silhouette's pixels through entry
+// 254, a copy of entry 255.
+void build_clut(const BmpImage& image, int area, BmpKind kind, uint8_t key, ClutEntry (&clut)[256]) {
     for (int i = 0; i < 256; ++i) {
-        clut[i].cr = item->palette_cr[i];
-        clut[i].cb = item->palette_cb[i];
-        clut[i].y = item->palette_y[i];
-        clut[i].alpha = 255;
+        clut[i] = ClutEntry{image.palette_cr[i], image.palette_cb[i], image.palette_y[i], 255};
     }
-    if (black_key) {
+    if (area == 0 && g_settings.fill_background) {
         clut[key] = ClutEntry{128, 128, 0, 255};
     } else {
         clut[key].alpha = 0;
     }
+    if (narrow_logo(area, image.header.bmp_width)) clut[static_cast<uint8_t>(key - 1)].alpha = 0;
+    if (is_silhouette(kind)) {
+        clut[kSilhouetteEntry] = clut[255];
+        clut[kSilhouetteEntry].alpha = 255;
+    }
 }
 
-void write_background(uint8_t* block, ClutEntry* clut, int area, int32_t width, uint16_t pitch,
-                      uint16_t height4, uint8_t key) {
+void write_background(uint8_t* block, int area, int32_t width, uint16_t pitch, uint16_t height4, uint8_t key) {
     const size_t total = static_cast<size_t>(pitch) * height4;
-    if (area != 0 || width > kNarrowLogoWidth) {
+    if (!narrow_logo(area, width)) {
         memset(block, key, total);
         return;
     }
     // A narrow logo: the key colour (black when filled) only under the
     // picture, the columns past it through a see-through entry.
     const uint8_t beyond = static_cast<uint8_t>(key - 1);
-    clut[beyond].alpha = 0;
     for (uint16_t r = 0; r < height4; ++r) {
         uint8_t* row = block + static_cast<size_t>(r) * pitch;
         memset(row, key, static_cast<size_t>(width));
@@ -56,18 +60,13 @@ void write_background(uint8_t* block, ClutEntry* clut, int area, int32_t width, 
     }
 }
 
-void write_pixels(uint8_t* block, ClutEntry* clut, const BmpItem* item, uint16_t pitch, uint8_t key) {
-    const int32_t width = item->header.bmp_width;
-    const int32_t height = item->header.bmp_height;
-    const bool silhouette = is_silhouette(item->kind);
-    if (silhouette) {
-        clut[kSilhouetteEntry] = clut[255];
-        clut[kSilhouetteEntry].alpha = 255;
-    }
+void write_pixels(uint8_t* block, const BmpImage& image, BmpKind kind, uint16_t pitch, uint8_t key) {
+    const int32_t width = image.header.bmp_width;
+    const int32_t height = image.header.bmp_height;
     for (int32_t r = 0; r < height; ++r) {
-        const uint8_t* src = item->data.data() + static_cast<size_t>(r) * width;
+        const uint8_t* src = image.data.data() + static_cast<size_t>(r) * width;
         uint8_t* dst = block + static_cast<size_t>(r) * pitch;
-        if (!silhouette) {
+        if (!is_silhouette(kind)) {
             memcpy(dst, src, static_cast<size_t>(width));
             continue;
         }
@@ -85,21 +84,28 @@ bool inside_data_region(const uint8_t* destination, uint32_t size) {
     return at - start <= overlay_buffer_size && size <= overlay_buffer_size - (at - start);
 }
 
-// Loads the item's picture when it is not loaded yet. Returns false after the
-// loader's message and the insertion's own.
-bool ensure_loaded(BmpItem* item) {
-    if (item->loaded || load_bmp(item->path, item) == 0) return true;
-    printf("----->%s:%d Read %s error\n", "insert_bmp_ovlerylay_cpio", 691, item->path);
-    return false;
+// Whether the area still shows the picture of the item's path at this place.
+bool still_drawn(int stream, int area, const BmpItem* item, uint32_t data_offset) {
+    const DrawnArea& d = drawn_area(stream, area);
+    return d.image != nullptr && d.data_offset == data_offset &&
+           strncmp(d.image->path, item->path, sizeof item->path) == 0;
 }
 
-// The aligned size of the item's area, or false after a message when the
-// picture cannot be an overlay area.
-bool area_size_of(const BmpItem* item, uint16_t* pitch, uint16_t* height4) {
-    const int32_t width = item->header.bmp_width;
-    const int32_t height = item->header.bmp_height;
+// The picture of the item's path, or null after the loader's message and the
+// insertion's own.
+StoredImage* picture_of(const BmpItem* item) {
+    StoredImage* image = acquire_image(item->path);
+    if (image == nullptr) printf("----->%s:%d Read %s error\n", "insert_bmp_ovlerylay_cpio", 691, item->path);
+    return image;
+}
+
+// The aligned size of the picture's area, or false after a message when it
+// cannot be an overlay area.
+bool area_size_of(const StoredImage& picture, uint16_t* pitch, uint16_t* height4) {
+    const int32_t width = picture.image.header.bmp_width;
+    const int32_t height = picture.image.header.bmp_height;
     if (width > kMaxAreaWidth || height > kMaxAreaHeight) {
-        printf("Bmp %s is too large for an overlay area: %dx%d\n", item->path, width, height);
+        printf("Bmp %s is too large for an overlay area: %dx%d\n", picture.path, width, height);
         return false;
     }
     *pitch = align_width(static_cast<uint32_t>(width));
@@ -108,36 +114,29 @@ bool area_size_of(const BmpItem* item, uint16_t* pitch, uint16_t* height4) {
 }
 
 // Writes the area's colour table and pixel block and fills its entry.
-void draw_bitmap(int stream, int area, uint8_t* destination, const BmpItem* item, uint32_t clut_offset,
+void draw_bitmap(int stream, int area, uint8_t* destination, const BmpItem* item, const BmpImage& image,
                  uint16_t pitch, uint16_t height4) {
     const uint8_t key = g_settings.key_color_index;
-    ClutEntry* clut = reinterpret_cast<ClutEntry*>(overlay_buffer + clut_offset);
-    write_clut(clut, item, area, key);
-    write_background(destination, clut, area, item->header.bmp_width, pitch, height4, key);
-    write_pixels(destination, clut, item, pitch, key);
+    ClutEntry clut[256];
+    build_clut(image, area, item->kind, key, clut);
+    const uint32_t clut_offset = place_bitmap_clut(stream, area, clut);
+    write_background(destination, area, image.header.bmp_width, pitch, height4, key);
+    write_pixels(destination, image, item->kind, pitch, key);
     fill_area_entry(stream, area, AreaPlacement{pitch, pitch, height4, item->x, item->y, clut_offset, destination});
 }
 
 }  // namespace
 
-uint32_t bitmap_clut_offset(int area) {
-    if (area == 0) return 0;
-    if (area < 3 || area >= kOverlayAreaCount) return kNoClutSlot;
-    const uint32_t offset = static_cast<uint32_t>(area - 2) * kClutSize;
-    return offset == kTextClutOffset ? kMovedClutOffset : offset;
-}
-
 int insert_bmp_ovlerylay_cpio(int stream, int area, uint8_t* destination, BmpItem* item,
                               uint32_t* size, uint32_t room) {
-    const uint32_t clut_offset = bitmap_clut_offset(area);
-    if (stream < 0 || stream >= kStreamCount || clut_offset == kNoClutSlot) {
+    if (stream < 0 || stream >= kStreamCount || bitmap_clut_offset(area) == kNoClutSlot) {
         printf("Bmp %s cannot be placed in area %d of stream %d\n", item->path, area, stream);
         return -1;
     }
     const uint32_t data_offset = static_cast<uint32_t>(destination - overlay_buffer);
 
     // Drawn here before: the pixels, colour table and entry are still in place.
-    if (item->loaded && area_still_drawn(stream, area, item, data_offset)) {
+    if (still_drawn(stream, area, item, data_offset)) {
         *size = drawn_area(stream, area).size;
         if (*size > room) {
             switch_area_off(stream, area);
@@ -146,37 +145,37 @@ int insert_bmp_ovlerylay_cpio(int stream, int area, uint8_t* destination, BmpIte
         return 0;
     }
 
+    StoredImage* picture = picture_of(item);
     uint16_t pitch = 0;
     uint16_t height4 = 0;
-    if (!ensure_loaded(item) || !area_size_of(item, &pitch, &height4)) {
+    if (picture == nullptr || !area_size_of(*picture, &pitch, &height4)) {
+        release_image(picture);
         switch_area_off(stream, area);
         return -1;
     }
     const uint32_t area_size = static_cast<uint32_t>(pitch) * height4;
     // Nothing is written before the area is known to fit: a refused area must
     // leave the bytes of the stream's other areas alone.
-    if (area_size > room) {
-        *size = area_size;
+    if (area_size > room || !inside_data_region(destination, area_size)) {
+        if (area_size <= room)
+            printf("Bmp %s: area %d of stream %d would lie outside the overlay buffer\n", item->path, area, stream);
+        release_image(picture);
         switch_area_off(stream, area);
-        return kAreaOverBudget;
-    }
-    if (!inside_data_region(destination, area_size)) {
-        printf("Bmp %s: area %d of stream %d would lie outside the overlay buffer\n", item->path, area,
-               stream);
-        switch_area_off(stream, area);
+        if (area_size > room) {
+            *size = area_size;
+            return kAreaOverBudget;
+        }
         return -1;
     }
 
-    draw_bitmap(stream, area, destination, item, clut_offset, pitch, height4);
-    remember_drawn_area(stream, area, item, data_offset, area_size);
+    draw_bitmap(stream, area, destination, item, picture->image, pitch, height4);
+    remember_drawn_image(stream, area, picture, data_offset, area_size);
     *size = area_size;
     return 0;
 }
 
-void release_bitmap_item(BmpItem* item) {
-    forget_drawn_source(item);
-    item->data.clear();
-    item->data.shrink_to_fit();
-    item->data_size = 0;
-    item->loaded = 0;
+void release_all_bitmaps() {
+    drawn_areas_reset();
+    clut_slots_reset();
+    image_store_reset();
 }

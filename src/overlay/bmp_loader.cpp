@@ -28,8 +28,8 @@ bool read_exact(FILE* file, void* into, size_t count, long long* position) {
 }
 
 // Reads the file header field by field and the information header in one
-// piece, into the item as they come.
-bool read_headers(FILE* file, BmpImage* header, long long* position) {
+// piece, into the image as they come.
+bool read_headers(FILE* file, BmpHeader* header, long long* position) {
     uint8_t b[40];
     memset(b, 0, sizeof b);
     if (!read_exact(file, b, 2, position)) return false;
@@ -68,7 +68,7 @@ void report_short_file(const char* path, long long length, long long needed) {
 // Refuses, before anything is allocated, a header that the overlay cannot
 // show or that promises more than the file holds. Returns the byte size of
 // the pixel block, or -1 after a message.
-long long checked_block_size(FILE* file, const char* path, const BmpImage& header) {
+long long checked_block_size(FILE* file, const char* path, const BmpHeader& header) {
     const int32_t width = header.bmp_width;
     const int32_t height = header.bmp_height;
     const int bytes_per_pixel = header.bit_count / 8;
@@ -105,7 +105,7 @@ long long checked_block_size(FILE* file, const char* path, const BmpImage& heade
 }
 
 // Reads the palette and the rows, bottom row first as the file stores them.
-bool read_palette_and_rows(FILE* file, const char* path, const BmpImage& header, uint8_t* palette,
+bool read_palette_and_rows(FILE* file, const char* path, const BmpHeader& header, uint8_t* palette,
                            uint8_t* pixels, long long* position) {
     const int32_t width = header.bmp_width;
     const int32_t height = header.bmp_height;
@@ -119,7 +119,7 @@ bool read_palette_and_rows(FILE* file, const char* path, const BmpImage& header,
 
 // The checks of a file that has been read whole, in the order a file that
 // fails several of them reports the first.
-bool layout_accepted(const char* path, const BmpImage& header, long long position) {
+bool layout_accepted(const char* path, const BmpHeader& header, long long position) {
     if (position != header.file_size) {
         printf("Read file lenght not match, read_len:%d file_size:%d\n", static_cast<int>(position),
                static_cast<int>(header.file_size));
@@ -136,16 +136,16 @@ bool layout_accepted(const char* path, const BmpImage& header, long long positio
     return true;
 }
 
-// Converts the file's palette (blue, green, red, fourth byte) into the item's
+// Converts the file's palette (blue, green, red, fourth byte) into the image's
 // YCbCr planes.
-void convert_palette(const uint8_t* palette, BmpItem* item) {
+void convert_palette(const uint8_t* palette, BmpImage* image) {
     for (int i = 0; i < 256; ++i) {
         const uint8_t* entry = palette + 4 * i;
         Ycbcr c = rgb_to_ycbcr(entry[2], entry[1], entry[0]);
-        item->palette_y[i] = c.y;
-        item->palette_cb[i] = c.cb;
-        item->palette_cr[i] = c.cr;
-        item->palette_alpha[i] = entry[3];
+        image->palette_y[i] = c.y;
+        image->palette_cb[i] = c.cb;
+        image->palette_cr[i] = c.cr;
+        image->palette_alpha[i] = entry[3];
     }
 }
 
@@ -163,13 +163,13 @@ void put_top_row_first(uint8_t* pixels, int32_t width, int32_t height) {
 
 }  // namespace
 
-int load_bmp(const char* path, BmpItem* item) {
+int load_bmp(const char* path, BmpImage* image) {
     File file(platform_fopen(path, "rb"), &fclose);
     if (!file) {
         printf("Cann't open the file %s\n", path);
         return -1;
     }
-    BmpImage* header = &item->header;
+    BmpHeader* header = &image->header;
     long long position = 0;
     if (!read_headers(file.get(), header, &position)) {
         report_short_file(path, position, kPixelStart);
@@ -194,10 +194,10 @@ int load_bmp(const char* path, BmpItem* item) {
     if (!read_palette_and_rows(file.get(), path, *header, rgb_table.get(), pixels.data(), &position)) return -1;
     if (!layout_accepted(path, *header, position)) return -1;
 
-    convert_palette(rgb_table.get(), item);
+    convert_palette(rgb_table.get(), image);
     put_top_row_first(pixels.data(), header->bmp_width, header->bmp_height);
-    item->data = std::move(pixels);
-    item->data_size = static_cast<int32_t>(block);
-    item->loaded = 1;
+    image->data = std::move(pixels);
+    image->data_size = static_cast<int32_t>(block);
+    image->loaded = 1;
     return 0;
 }

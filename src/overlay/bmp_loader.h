@@ -1,11 +1,11 @@
-// Loads the 8-bit palette BMP files of the resource tree into bitmap items.
+// Loads the 8-bit palette BMP files of the resource tree.
 #pragma once
 
 #include "core/settings.h"
 
-// Reads `path` into `item`: the headers as read into `item->header`, the
-// palette converted to the YCbCr planes, and the pixel rows into `item->data`,
-// top row first, `bmp_width` bytes apart.
+// Reads `path` into `image`: the headers as read into `image->header`, the
+// palette converted to the YCbCr planes, and the pixel rows into
+// `image->data`, top row first, `bmp_width` bytes apart.
 //
 // Only one layout is accepted: the 14-byte file header, the 40-byte
 // information header, all 256 palette entries and then exactly `bmp_height`
@@ -14,7 +14,7 @@
 // overlay cannot hold (sizes of 0 or below, a width above 1024 for more than
 // one row, more pixels than 32 bits count) and files that end early.
 //
-// Returns 0 with `loaded` set and the rows in `item->data` (replacing any
+// Returns 0 with `loaded` set and the rows in `image->data` (replacing any
 // earlier ones), or -1 with `loaded` and `data` unchanged, nothing allocated
 // and the file closed.
-int load_bmp(const char* path, BmpItem* item);
+int load_bmp(const char* path, BmpImage* image);

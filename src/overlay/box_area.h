@@ -9,9 +9,9 @@
 
 // Draws box `item` (its size in `header.bmp_width` x `header.bmp_height`, its
 // place in `x`, `y`) into area `area` of stream `stream` at `destination`, once
-// per stream and place; later calls only report the size. Returns 0 with the
-// area's size in `*size`, -1 after its message when the logo (whose colour
-// table the box uses) is not loaded yet, or kAreaOverBudget (nothing written,
-// `*size` set) when the box does not fit in `room`.
+// per stream, place and size; later calls only report the size. Returns 0
+// with the area's size in `*size`, -1 after its message when the stream shows
+// no logo yet (the box uses its colour table), or kAreaOverBudget (nothing
+// written, `*size` set) when the box does not fit in `room`.
 int insert_bmp_ovlerylay_cpio_fill_bg(int stream, int area, uint8_t* destination, BmpItem* item,
                                       uint32_t* size, uint32_t room);

@@ -36,22 +36,61 @@ bool char_to_wchar(const TextItem* item, wchar_t (&wide)[kMaxWideChars + 1]) {
     return true;
 }
 
-// Opens the item's font the first time the item is rendered. The flag is set
-// before the attempt: a font that fails is not tried again on later passes.
-// The library holds one face, so the last item that set its font decides the
-// face for all of them.
+// The font and size the library renders with now, and the ones it refused.
+struct FontChoice {
+    char path[sizeof FontAttribute::font_path];
+    uint32_t pixel_size;
+};
+
+bool same_font(const FontChoice& a, const FontChoice& b) {
+    return a.pixel_size == b.pixel_size && strncmp(a.path, b.path, sizeof a.path) == 0;
+}
+
+FontChoice font_in_force{};
+bool font_chosen = false;
+// A font that cannot be set is not tried again: a missing or broken file
+// costs its messages once, not on every pass. Few fonts and sizes are ever
+// asked for; the oldest refusal makes room for a new one.
+constexpr int kRememberedRefusals = 8;
+FontChoice refused_fonts[kRememberedRefusals];
+int refused_count = 0;
+
+bool refused_before(const FontChoice& want) {
+    for (int i = 0; i < refused_count && i < kRememberedRefusals; ++i) {
+        if (same_font(refused_fonts[i], want)) return true;
+    }
+    return false;
+}
+
+// Puts the item's font at the item's size in force in the library, unless it
+// already is. Every stream renders its texts at the size its resolution's
+// layout gives, so the size changes whenever a stream of another size comes
+// next. Returns -1 when the library refuses the font (its message printed),
+// now or on an earlier call.
 int text_set_font(TextItem* item) {
-    if (item->font_attr_set) return 0;
-    item->font_attr_set = 1;
-    FontAttribute attr{};
+    FontChoice want{};
     char font_path[sizeof item->font_path + 1];
     snprintf(font_path, sizeof font_path, "%.*s", static_cast<int>(sizeof item->font_path), item->font_path);
     // FreeType opens the file itself: hand it the path where the platform
     // keeps the camera's files. A path too long for the field is cut, and
     // the library then reports the file it cannot open.
-    platform_file_path(font_path, attr.font_path, sizeof attr.font_path);
-    attr.pixel_size = item->font_size != 0 ? item->font_size : kDefaultPixelSize;
-    return text2bitmap_set_font_attribute(&attr) < 0 ? -1 : 0;
+    platform_file_path(font_path, want.path, sizeof want.path);
+    want.pixel_size = item->font_size != 0 ? item->font_size : kDefaultPixelSize;
+    if (font_chosen && same_font(font_in_force, want)) return 0;
+    if (refused_before(want)) return -1;
+
+    item->font_attr_set = 1;
+    FontAttribute attr{};
+    memcpy(attr.font_path, want.path, sizeof attr.font_path);
+    attr.pixel_size = want.pixel_size;
+    if (text2bitmap_set_font_attribute(&attr) < 0) {
+        refused_fonts[refused_count++ % kRememberedRefusals] = want;
+        font_chosen = false;  // whatever the library holds now, it is not a font we asked for
+        return -1;
+    }
+    font_in_force = want;
+    font_chosen = true;
+    return 0;
 }
 
 void report_insert_failure(const TextItem* item) {
@@ -172,4 +211,10 @@ int insert_string_ovlerylay_new_cpio(int stream, int area, TextItem* item, uint8
 
     *size = area_size;
     return 0;
+}
+
+void string_area_reset() {
+    font_in_force = FontChoice{};
+    font_chosen = false;
+    refused_count = 0;
 }

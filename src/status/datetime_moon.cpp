@@ -90,36 +90,44 @@ uint8_t is_leap_year(uint16_t year) {
 }
 
 uint8_t get_moon_phase(uint16_t year, uint8_t month, uint8_t day) {
-    // Years 2000 to 2020 (and the short forms 0 to 20) are in the table.
-    // Every other year goes to the approximation with its full value.
+    // A year is taken in full (2000 to 2100) or as its last two digits (0 to
+    // 100, standing for 2000 to 2100): 2000 to 2020 are in the table, the
+    // other years of the century go to the approximation with their full
+    // value. Years before 2000 and after 2100 go to the approximation as
+    // they are.
     const int y0 = year >= 2000 ? year - 2000 : year;
     if (y0 <= 20) return moon_phase_by_table(2000 + y0, month, day);
-    return moon_phase_by_formula(year, month, day);
+    const int full_year = y0 <= 100 ? 2000 + y0 : year;
+    return moon_phase_by_formula(full_year, month, day);
 }
 
 namespace {
 
 // The seconds stream 1 shows: from the boot loader's last value on, moving
-// by at most one second per call.
+// by at most one second per call towards the clock, and never back.
 time_t stream1_seconds() {
     StatusClock& clock = status_clock[1];
-    int32_t r;
+    int64_t reference;
     if (!clock.boot_secs_loaded) {
-        int32_t boot_secs = 0;
-        device_tree_read_int("fastosd_last_secs", &boot_secs);
-        clock.boot_secs = boot_secs;
+        uint64_t boot_secs = 0;
+        device_tree_read_u64("fastosd_last_secs", &boot_secs, kLargestBootSeconds);
+        clock.boot_secs = static_cast<int64_t>(boot_secs);
         clock.boot_secs_loaded = 1;
-        r = clock.boot_secs;
+        reference = clock.boot_secs;
     } else {
-        r = clock.last_shown_secs;
+        reference = clock.last_shown_secs;
     }
-    // A jump ahead is caught up one second per call, and a clock set back (a
-    // huge unsigned difference) does not take the shown time back.
-    const time_t now = platform_time();
-    const uint32_t diff = static_cast<uint32_t>(now) - static_cast<uint32_t>(r);
-    const int32_t shown = diff > 1 ? static_cast<int32_t>(static_cast<uint32_t>(r) + 1u) : static_cast<int32_t>(now);
+    const int64_t now = platform_time();
+    int64_t shown;
+    if (now < reference) {
+        shown = reference;  // the clock was set back: hold until it catches up
+    } else if (now - reference > 1) {
+        shown = reference + 1;  // a jump ahead is caught up one second per call
+    } else {
+        shown = now;
+    }
     clock.last_shown_secs = shown;
-    return shown;
+    return static_cast<time_t>(shown);
 }
 
 }  // namespace
@@ -130,8 +138,8 @@ int update_datetime_moonphase_info() {
         t = stream1_seconds();
     } else {
         t = platform_time();
-        printf("[%s:%d] g_update_stream_id:%d t:%d\n", "update_datetime_moonphase_info", 1758,
-               static_cast<int>(g_update_stream_id), static_cast<int>(t));
+        printf("[%s:%d] g_update_stream_id:%d t:%lld\n", "update_datetime_moonphase_info", 1758,
+               static_cast<int>(g_update_stream_id), static_cast<long long>(t));
     }
 
     // Nothing is shown until the boot loader has published its time zone.

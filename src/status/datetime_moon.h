@@ -6,15 +6,21 @@
 // The clock the date refresher shows for a stream (only stream 1 keeps one).
 struct StatusClock {
     uint8_t boot_secs_loaded;  // the boot loader's seconds have been read
-    int32_t boot_secs;         // the boot loader's last seconds value
-    int32_t last_shown_secs;   // the seconds shown by the last call
+    int64_t boot_secs;         // the boot loader's last seconds value
+    int64_t last_shown_secs;   // the seconds shown by the last call
 };
+
+// The largest boot-loader seconds value taken as a time: one second more must
+// still be a time (start-up sets the clock one second past it).
+constexpr uint64_t kLargestBootSeconds = static_cast<uint64_t>(INT64_MAX) - 1;
 
 // Refreshes the date text (slot 3, "MM/DD/YYYY"), the time text (slot 4,
 // "HH:MM:SS", UTC) and the moon icon path (bitmap slot 4) from the clock.
 // For stream 1 the shown clock starts from the seconds the boot loader's
 // fast on-screen display showed last and moves by at most one second per
-// call, never backwards. Nothing is refreshed until the time-zone property
+// call: a clock that jumped ahead is caught up one second per call, and while
+// the clock is behind the shown time (it was set back) the shown time holds,
+// so it never goes backwards and never runs ahead of the clock. Nothing is refreshed until the time-zone property
 // of the device tree can be opened. Always returns 0.
 int update_datetime_moonphase_info();
 

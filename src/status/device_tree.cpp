@@ -1,6 +1,7 @@
 #include "status/device_tree.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,24 @@ int device_tree_read_int(const char* name, int32_t* value) {
     if (!f) return -1;
     int number = 0;
     if (fscanf(f.get(), "%d", &number) == 1) *value = number;
+    return 0;
+}
+
+int device_tree_read_u64(const char* name, uint64_t* value, uint64_t max) {
+    File f = open_property(name);
+    if (!f) return -1;
+    // Digits only: no sign, and a number that does not fit is no number.
+    char digits[32];
+    if (fscanf(f.get(), " %31[0-9]", digits) != 1) return 0;
+    uint64_t number = 0;
+    for (const char* d = digits; *d != '\0'; ++d) {
+        const uint64_t digit = static_cast<uint64_t>(*d - '0');
+        if (digit > max || number > (max - digit) / 10) return 0;
+        number = number * 10 + digit;
+    }
+    // Twenty digits or more that were cut by the width are too large anyway.
+    if (strlen(digits) == sizeof digits - 1) return 0;
+    *value = number;
     return 0;
 }
 

@@ -39,6 +39,11 @@ const int kSensorPowerGpios[] = {52, 53};
 // retried.
 bool battery_index_read = false;
 
+// The battery icon number the refresh settled on (-1 when the property was
+// missing), for every stream's own resource folder; valid once refreshed.
+int32_t battery_icon = 0;
+bool battery_icon_known = false;
+
 // Sets a GPIO line to 1. The value file takes the whole nine-byte record in
 // one write: the digit followed by eight NUL bytes.
 void set_gpio_high(int gpio) {
@@ -109,14 +114,25 @@ int update_temperature_battery() {
             battery = -1;
         }
     }
-    BmpItem& icon = g_settings.bmp_items[kBmpBattery];
-    // The number is the icon's as given, with no bounds check: a number
-    // without an icon names a missing file, which the bitmap insertion
-    // reports. A resource folder too long for the field leaves a cut path.
-    format_field(icon.path, "%s/battery/ba%02d-8bit.bmp", g_settings.resource_dir, static_cast<int>(battery));
+    battery_icon = battery;
+    battery_icon_known = true;
+    write_battery_icon_path();
 
     g_settings.sensor_refresh_pending = 0;
     return 0;
 }
 
-void temperature_battery_reset() { battery_index_read = false; }
+void write_battery_icon_path() {
+    if (!battery_icon_known) return;
+    BmpItem& icon = g_settings.bmp_items[kBmpBattery];
+    // The number is the icon's as given, with no bounds check: a number
+    // without an icon names a missing file, which the bitmap insertion
+    // reports. A resource folder too long for the field leaves a cut path.
+    format_field(icon.path, "%s/battery/ba%02d-8bit.bmp", g_settings.resource_dir, static_cast<int>(battery_icon));
+}
+
+void temperature_battery_reset() {
+    battery_index_read = false;
+    battery_icon = 0;
+    battery_icon_known = false;
+}

@@ -19,5 +19,10 @@ int get_temperature_index();
 // process) and clears sensor_refresh_pending. Always returns 0.
 int update_temperature_battery();
 
+// Points bitmap slot 3 at the battery icon of the refresh in the current
+// `resource_dir`, so that every stream shows its own resolution's icon. Does
+// nothing before the first refresh.
+void write_battery_icon_path();
+
 // Forgets that the battery property was read, as at process start.
 void temperature_battery_reset();

@@ -162,7 +162,7 @@ TEST_F(FreeTypePass, ComposesTheTenAreasOfOneStreamIntoItsSlot) {
 TEST_F(FreeTypePass, BatteryIconLeavesTheTextColourTableIntact) {
     ASSERT_TRUE(start({"stream 1 2 1920 1080"}, {1}));
     ASSERT_EQ(pass(), 0);
-    ASSERT_TRUE(g_settings.bmp_items[kBmpBattery].loaded);
+    ASSERT_EQ(overlay_inserts[1].areas[8].enable, 1);
     const ClutEntry* text = reinterpret_cast<const ClutEntry*>(overlay_buffer + 6144);
     for (int i = 0; i < 256; i++) {
         SCOPED_TRACE(i);

@@ -71,9 +71,15 @@ TEST(StartUp, SetsTheClockOneSecondAfterTheBootLoadersTime) {
         {"0", "1970-1-1 0:0:1"},
         {"1615233711", "2021-3-8 20:1:52"},
         {"951782399", "2000-2-29 0:0:0"},
-        // The largest value still gives a date where time_t has 32 bits.
+        // Past what 32 bits hold, signed and unsigned: read as they are.
         {"2147483647", "2038-1-19 3:14:8"},
-        {"-86401", "1969-12-31 0:0:0"},
+        {"2147483648", "2038-1-19 3:14:9"},
+        {"4102444800", "2100-1-1 0:0:1"},
+        {"4294967296", "2106-2-7 6:28:17"},
+        // No unsigned number, or none that is a time: as if it were missing.
+        {"-86401", "1970-1-1 0:0:1"},
+        {"18446744073709551616", "1970-1-1 0:0:1"},
+        {"9223372036854775807", "1970-1-1 0:0:1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.property);

@@ -10,6 +10,8 @@
 #include "overlay/area_result.h"
 #include "overlay/bmp_fixture.h"
 #include "overlay/bmp_loader.h"
+#include "overlay/clut_slots.h"
+#include "overlay/image_store.h"
 #include "overlay/overlay_buffer.h"
 #include "support/sim_root.h"
 
@@ -40,6 +42,14 @@ protected:
         snprintf(item.path, sizeof item.path, "/%s", rel.c_str());
         item.kind = kind;
         return item;
+    }
+    // The picture of an item's path, loaded as the daemon loads it.
+    static BmpImage image_of(const BmpItem& item) {
+        BmpImage image{};
+        ::testing::internal::CaptureStdout();
+        load_bmp(item.path, &image);
+        ::testing::internal::GetCapturedStdout();
+        return image;
     }
     // Start of the same-as-fast-OSD data slot of a stream.
     uint8_t* slot_of(int stream) { return stream_slot_start(stream + 2); }
@@ -107,9 +117,10 @@ TEST_F(BitmapArea, IconIsPaddedWithSeeThroughKeyColour) {
     EXPECT_EQ(dest[5120], kUntouched);
 
     const ClutEntry* table = clut(3072);
+    const BmpImage image = image_of(item);
     for (int i = 0; i < 256; ++i) {
         SCOPED_TRACE(i);
-        ClutEntry want{item.palette_cr[i], item.palette_cb[i], item.palette_y[i],
+        ClutEntry want{image.palette_cr[i], image.palette_cb[i], image.palette_y[i],
                        static_cast<uint8_t>(i == 255 ? 0 : 255)};
         EXPECT_TRUE(same_entry(table[i], want));
     }
@@ -145,8 +156,9 @@ TEST_F(BitmapArea, LogoInAreaZeroSitsOnABlackBoxAsWideAsItself) {
         EXPECT_EQ(overlay_inserts[1].areas[0].clut_offset, 0u);
         EXPECT_EQ(overlay_inserts[1].areas[0].pitch, c.pitch);
 
+        const BmpImage image = image_of(item);
         ClutEntry key = c.fill_background ? c.key_entry
-                                          : ClutEntry{item.palette_cr[255], item.palette_cb[255], item.palette_y[255], 0};
+                                          : ClutEntry{image.palette_cr[255], image.palette_cb[255], image.palette_y[255], 0};
         EXPECT_TRUE(same_entry(clut(0)[255], key));
         EXPECT_EQ(clut(0)[254].alpha, c.beyond_alpha);
         EXPECT_EQ(clut(0)[0].alpha, 255);
@@ -291,17 +303,15 @@ TEST_F(BitmapArea, AreaThatStopsFittingOrLoadingIsSwitchedOff) {
     ASSERT_EQ(insert(1, 5, slot_of(1), item, &size), 0);
     EXPECT_EQ(overlay_inserts[1].areas[5].enable, 1);
 
-    // Released and its file gone: the reload fails.
-    release_bitmap_item(&item);
-    EXPECT_TRUE(item.data.empty());
-    EXPECT_EQ(item.data_size, 0);
-    EXPECT_EQ(item.loaded, 0);
-    root_.remove("res/item5.bmp");
+    // Its path now names a file that is not there: the area goes off and
+    // the picture it showed is released.
+    snprintf(item.path, sizeof item.path, "%s", "/res/gone.bmp");
     std::string out;
     EXPECT_EQ(insert(1, 5, slot_of(1), item, &size, kBudget, &out), -1);
-    EXPECT_EQ(out, "Cann't open the file /res/item5.bmp\n"
-                   "----->insert_bmp_ovlerylay_cpio:691 Read /res/item5.bmp error\n");
+    EXPECT_EQ(out, "Cann't open the file /res/gone.bmp\n"
+                   "----->insert_bmp_ovlerylay_cpio:691 Read /res/gone.bmp error\n");
     EXPECT_EQ(overlay_inserts[1].areas[5].enable, 0);
+    EXPECT_EQ(stored_image_count(), 0);
 }
 
 TEST_F(BitmapArea, ItemWithoutFileFailsOnEveryPassAndWritesNothing) {

@@ -15,7 +15,7 @@ class BmpLoader : public ::testing::Test {
 protected:
     void SetUp() override {
         root_.use_in_process();
-        item_ = BmpItem{};
+        item_ = BmpImage{};
     }
 
     // Writes the fixture under the root and loads it; the captured output
@@ -36,7 +36,7 @@ protected:
     }
 
     TempSimRoot root_;
-    BmpItem item_;
+    BmpImage item_;
 };
 
 TEST_F(BmpLoader, LoadsExactLayoutWithTopRowFirst) {
@@ -67,7 +67,7 @@ TEST_F(BmpLoader, RowOrderForOddAndSingleRowHeights) {
     const Case cases[] = {{4, 1}, {8, 2}, {8, 3}, {12, 7}, {1024, 2}, {2000, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
-        item_ = BmpItem{};
+        item_ = BmpImage{};
         BmpFixture bmp;
         bmp.width = c.width;
         bmp.height = c.height;

@@ -53,7 +53,7 @@ protected:
     }
 
     TempSimRoot root_;
-    BmpItem item_{};
+    BmpImage item_{};
 };
 
 TEST_F(BmpTool, OutputLoadsWithThePngColours) {

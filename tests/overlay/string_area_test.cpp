@@ -106,6 +106,14 @@ protected:
         return count;
     }
 
+    // How many of the area's first `rows` rows hold a glyph pixel: the
+    // height of the drawn glyph.
+    static int inked_rows(uint32_t pitch, uint32_t rows) {
+        int count = 0;
+        for (uint32_t r = 0; r < rows; r++) count += ink_in_rows(pitch, r, r + 1) > 0;
+        return count;
+    }
+
     TempSimRoot root;
 };
 
@@ -276,27 +284,35 @@ TEST_F(StringArea, TextIsReadInTheEnvironmentsLocale) {
 
 // The font is opened once per item, at the item's first rendering: a font
 // that failed is not tried again, and a later size is not applied.
-TEST_F(StringArea, FontIsSetOnlyAtTheItemsFirstRendering) {
+TEST_F(StringArea, FontFollowsTheItemsSizeAndABrokenFontIsNotRetried) {
     TextItem broken = text_item("7", 64, 48, 32);
     snprintf(broken.font_path, sizeof broken.font_path, "%s", "/etc/init.d/none.ttf");
     uint32_t size = 0;
     std::string out;
     ASSERT_EQ(insert(broken, &size, &out), -1);
+    EXPECT_NE(out.find("could not be opened"), std::string::npos) << out;
     EXPECT_NE(out.find("text_set_font error"), std::string::npos) << out;
-    // No second attempt: the library has no face, so the character fails.
+    // Not opened again: only the daemon's own lines, no message of the library.
     ASSERT_EQ(insert(broken, &size, &out), -1);
-    EXPECT_EQ(out.rfind("--->text_string_convert:992\n", 0), 0u) << out;
+    EXPECT_EQ(out, "---->text_string_convert:958 text_set_font error\n"
+                   "---->insert_string_ovlerylay_new_cpio:1348 text_string_convert error!!!\n"
+                   "Insert str overlay failed, str:7 pos(1762, 1035)\n");
 
+    // A stream of 1080p, then one of 720p (size 20, 24-row box, 30-row lines):
+    // each is drawn at its own size.
     TextItem item = text_item("7", 64, 48, 32);
     ASSERT_EQ(insert(item, &size, &out), 0) << out;
-    // Moved to a 720p layout (size 20, 24-row box, 30-row lines): the face
-    // stays at 32 pixels, which lines of 30 rows cannot hold.
+    const int tall = inked_rows(64, 48);
     item.font_size = 20;
     item.h = 24;
-    ASSERT_EQ(insert(item, &size, &out), -1);
-    EXPECT_EQ(out.rfind("The height of the buffer to be filled with bitmap data is smaller than the font size.\n", 0),
-              0u)
-        << out;
+    ASSERT_EQ(insert(item, &size, &out), 0) << out;
+    const int short_rows = inked_rows(64, 24);
+    EXPECT_GT(tall, short_rows);
+    EXPECT_GT(short_rows, 0);
+    item.font_size = 32;
+    item.h = 48;
+    ASSERT_EQ(insert(item, &size, &out), 0) << out;
+    EXPECT_EQ(inked_rows(64, 48), tall);
 }
 
 TEST_F(StringArea, AreaLargerThanTheRoomLeftIsNotWritten) {

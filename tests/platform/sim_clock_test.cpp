@@ -1,6 +1,8 @@
 // The clock command: logged under the root, and the simulated wall clock set
 // from it.
 #include <ctime>
+#include <string>
+#include <unistd.h>
 
 #include "platform/platform.h"
 #include "sim_fixture.h"
@@ -15,17 +17,16 @@ TEST_F(SimClockTest, DateCommandIsLoggedAndSetsTheClock) {
         {"date -s \"1970-1-1 0:0:1\"", 1},
         {"date -s \"2024-2-29 13:5:9\"", 1709211909},
         {"date -s \"2038-01-19 03:14:08\"", 2147483648LL},
+        {"date -s \"2100-1-1 0:0:1\"", 4102444801LL},
     };
     std::string expected_log;
     long long clock = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
-        // Where time_t has 32 bits (32-bit ARM userlands) a time past
-        // 2038-01-19 03:14:07 cannot be held: the command fails, as date
-        // does there, and the clock keeps its time instead of wrapping.
-        const bool fits = static_cast<long long>(static_cast<time_t>(c.expected)) == c.expected;
-        EXPECT_EQ(platform_run_clock_command(c.command) == 0, fits);
-        if (fits) clock = c.expected;
+        // time_t has 64 bits on every target (32-bit ARM included), so times
+        // past 2038 are held as they are.
+        EXPECT_EQ(platform_run_clock_command(c.command), 0);
+        clock = c.expected;
         expected_log += std::string(c.command) + "\n";
         long long now = platform_time();
         EXPECT_GE(now, clock);
@@ -63,6 +64,43 @@ TEST_F(SimClockTest, OtherCommandsAreLoggedButLeaveTheClock) {
         EXPECT_LE(now, 981173107);
     }
     EXPECT_EQ(split_lines(root.read_file("var/log/date.log")).size(), 1u + sizeof bad / sizeof bad[0]);
+}
+
+TEST_F(SimClockTest, ClockFileMovesTheClockWheneverItChanges) {
+    ASSERT_EQ(platform_run_clock_command("date -s \"2001-2-3 4:5:6\""), 0);
+    // Set back, set forward, past 2038 and past 2106: each new content sets
+    // the clock at that moment; the same content again changes nothing.
+    const long long times[] = {981173000LL, 2208988800LL, 4294967296LL, 981173000LL};
+    for (long long t : times) {
+        SCOPED_TRACE(t);
+        root.write_file("sim/clock", std::to_string(t) + "\n");
+        EXPECT_GE(platform_time(), t);
+        EXPECT_LE(platform_time(), t + 1);
+    }
+    sleep(1);
+    EXPECT_GE(platform_time(), times[3] + 1);  // it runs on from there
+    EXPECT_LE(platform_time(), times[3] + 2);
+
+    // A malformed content is reported once and ignored.
+    testing::internal::CaptureStderr();
+    root.write_file("sim/clock", "soon\n");
+    const long long kept = platform_time();
+    platform_time();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "sim clock: /sim/clock holds \"soon\", not a number of seconds; ignored\n");
+    EXPECT_GE(kept, times[3] + 1);
+    EXPECT_LE(kept, times[3] + 2);
+}
+
+TEST_F(SimClockTest, DateStatusFileMakesTheCommandFailAndLeavesTheClock) {
+    ASSERT_EQ(platform_run_clock_command("date -s \"2001-2-3 4:5:6\""), 0);
+    root.write_file("sim/date_status", "1\n");
+    EXPECT_EQ(platform_run_clock_command("date -s \"2030-1-1 0:0:0\""), 1 << 8);
+    EXPECT_LE(platform_time(), 981173107);
+    root.write_file("sim/date_status", "0");
+    EXPECT_EQ(platform_run_clock_command("date -s \"2030-1-1 0:0:0\""), 0);
+    EXPECT_GE(platform_time(), 1893456000);
+    EXPECT_EQ(split_lines(root.read_file("var/log/date.log")).size(), 3u);
 }
 
 TEST_F(SimClockTest, HostTimeBeforeAnySet) {

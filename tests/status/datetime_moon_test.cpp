@@ -141,7 +141,7 @@ TEST_F(DateTimeTest, MoonIconNumberRunsFromTwentyNineToZero) {
     EXPECT_EQ(time_text(), "23:59:59");
 }
 
-TEST_F(DateTimeTest, StreamOneClockFollowsCatchesUpAndNeverGoesBack) {
+TEST_F(DateTimeTest, StreamOneClockFollowsCatchesUpHoldsAndNeverRunsAway) {
     const long s = 1707566400;  // 2024-02-10 12:00:00 UTC
     g_update_stream_id = 1;
     set_boot_secs(s);
@@ -163,8 +163,11 @@ TEST_F(DateTimeTest, StreamOneClockFollowsCatchesUpAndNeverGoesBack) {
         {s + 13, "12:00:12"},
         {s + 13, "12:00:13"},  // caught up
         {s + 14, "12:00:14"},  // follows again
-        {s - 100, "12:00:15"}, // set back: still forward by one
-        {s - 99, "12:00:16"},
+        {s + 4, "12:00:14"},   // set back by ten: the shown time holds
+        {s + 13, "12:00:14"},
+        {s + 14, "12:00:14"},  // caught up
+        {s + 15, "12:00:15"},  // follows again, never ahead of the clock
+        {s - 100, "12:00:15"}, // set back far: holds
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.now - s);
@@ -174,7 +177,7 @@ TEST_F(DateTimeTest, StreamOneClockFollowsCatchesUpAndNeverGoesBack) {
         EXPECT_EQ(time_text(), step.shown);
     }
     EXPECT_EQ(shown_clock(1).boot_secs, s);
-    EXPECT_EQ(shown_clock(1).last_shown_secs, s + 16);
+    EXPECT_EQ(shown_clock(1).last_shown_secs, s + 15);
 }
 
 TEST_F(DateTimeTest, StreamOneReadsBootSecondsOnlyOnce) {

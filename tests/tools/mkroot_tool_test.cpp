@@ -62,7 +62,7 @@ std::vector<std::string> icon_names() {
 
 // A BMP of the tree loaded the daemon's way.
 struct LoadedBmp {
-    BmpItem item{};
+    BmpImage item{};
     int result = -1;
     std::string out;
     explicit LoadedBmp(const std::string& path) {

@@ -4,6 +4,7 @@
 // that time (UTC) and moves on from there.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -50,6 +51,21 @@ bool parse_date_command(const char* command, time_t* t) {
     return true;
 }
 
+// The exit status that $STAMPEL_SIM_ROOT/sim/date_status asks the command to
+// end with (0 to 255), or 0 when there is no such file or it holds no status.
+int requested_exit_status(const std::string& root) {
+    std::string text;
+    if (sim_read_whole_file(root + "/sim/date_status", &text) < 0) return 0;
+    char* end = nullptr;
+    const long status = strtol(text.c_str(), &end, 10);
+    while (end != nullptr && (*end == ' ' || *end == '\n' || *end == '\r' || *end == '\t')) ++end;
+    if (end == text.c_str() || end == nullptr || *end != '\0' || status < 0 || status > 255) {
+        fprintf(stderr, "sim clock: /sim/date_status holds no exit status from 0 to 255; ignored\n");
+        return 0;
+    }
+    return static_cast<int>(status);
+}
+
 }  // namespace
 
 int platform_run_clock_command(const char* command) {
@@ -69,6 +85,9 @@ int platform_run_clock_command(const char* command) {
         fprintf(stderr, "sim clock: cannot write /var/log/date.log: %s\n", strerror(errno));
     }
 
+    // What system(3) reports for a command that exited with that status.
+    const int status = requested_exit_status(root);
+    if (status != 0) return status << 8;
     time_t t = 0;
     if (!parse_date_command(command, &t)) return kCommandFailed;
     sim_clock_set_from(t);

@@ -11,6 +11,7 @@
 
 #include "platform/platform.h"
 #include "platform/sim/sim_clock.h"
+#include "platform/sim/sim_fs.h"
 #include "platform/sim/sim_root.h"
 
 namespace {
@@ -29,6 +30,79 @@ struct timespec monotonic_now() {
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return ts;
+}
+
+// $STAMPEL_SIM_ROOT/sim/clock, as last read: a test moves the simulated wall
+// clock by writing a new number of seconds into it.
+struct ClockFile {
+    std::string host_path;
+    bool stat_known = false;
+    struct stat st = {};
+    int64_t read_at_ns = 0;
+    bool seen = false;
+    std::string content;
+};
+
+ClockFile clock_file;
+
+// A file written twice within one tick of the file system's clock keeps its
+// mtime and may keep its size; while it is that young its content is read.
+constexpr int64_t kRacyWindowNs = 50 * 1000000LL;
+
+int64_t wall_ns() {
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+int64_t mtime_ns(const struct stat& st) {
+    return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+}
+
+// Reads a whole decimal number (an optional minus sign, digits, then only
+// white space) that fits in 64 bits.
+bool parse_seconds(const std::string& text, int64_t* value) {
+    const char* p = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long long v = strtoll(p, &end, 10);
+    if (end == p || errno == ERANGE) return false;
+    while (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r') ++end;
+    if (*end != '\0') return false;
+    *value = v;
+    return true;
+}
+
+// Sets the clock when the clock file's content is new.
+void follow_clock_file() {
+    const char* root = sim_root_dir();
+    if (root == nullptr) return;
+    const std::string path = std::string(root) + "/sim/clock";
+    if (path != clock_file.host_path) clock_file = ClockFile{path};
+    struct stat st;
+    if (stat(path.c_str(), &st) < 0) {
+        clock_file.stat_known = false;
+        return;
+    }
+    const bool same = clock_file.stat_known && st.st_ino == clock_file.st.st_ino &&
+                      st.st_size == clock_file.st.st_size && mtime_ns(st) == mtime_ns(clock_file.st);
+    if (same && mtime_ns(st) + kRacyWindowNs <= clock_file.read_at_ns) return;
+    std::string text;
+    clock_file.read_at_ns = wall_ns();
+    if (sim_read_whole_file(path, &text) < 0) return;
+    clock_file.stat_known = true;
+    clock_file.st = st;
+    if (clock_file.seen && text == clock_file.content) return;
+    clock_file.seen = true;
+    clock_file.content = text;
+    int64_t seconds = 0;
+    if (!parse_seconds(text, &seconds)) {
+        std::string shown = text;
+        while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r')) shown.pop_back();
+        fprintf(stderr, "sim clock: /sim/clock holds \"%s\", not a number of seconds; ignored\n", shown.c_str());
+        return;
+    }
+    sim_clock_set_from(static_cast<time_t>(seconds));
 }
 
 }  // namespace
@@ -71,7 +145,10 @@ void sim_clock_release() {
     if (sim_clock.mode == ClockMode::fixed) sim_clock.mode = ClockMode::host;
 }
 
-void sim_clock_use_host() { sim_clock = SimClock(); }
+void sim_clock_use_host() {
+    sim_clock = SimClock();
+    clock_file = ClockFile();
+}
 
 void sim_clock_set_from(time_t t) {
     sim_clock.mode = ClockMode::set_by_command;
@@ -80,6 +157,7 @@ void sim_clock_set_from(time_t t) {
 }
 
 time_t platform_time() {
+    follow_clock_file();
     switch (sim_clock.mode) {
     case ClockMode::host:
         return time(nullptr);

@@ -1,0 +1,46 @@
+#include "overlay/image_store.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "overlay/bmp_loader.h"
+
+namespace {
+
+// Few pictures are shown at once (at most the bitmap areas of the streams),
+// so a short list searched by path is enough. Each picture has a heap record
+// of its own, so that the areas showing it can hold on to it.
+std::vector<std::unique_ptr<StoredImage>> images;
+
+}  // namespace
+
+StoredImage* acquire_image(const char* path) {
+    for (const std::unique_ptr<StoredImage>& stored : images) {
+        if (strncmp(stored->path, path, sizeof stored->path) == 0) {
+            stored->users++;
+            return stored.get();
+        }
+    }
+    auto stored = std::make_unique<StoredImage>();
+    if (load_bmp(path, &stored->image) != 0) return nullptr;
+    snprintf(stored->path, sizeof stored->path, "%s", path);
+    stored->users = 1;
+    images.push_back(std::move(stored));
+    return images.back().get();
+}
+
+void release_image(StoredImage* image) {
+    if (image == nullptr || --image->users > 0) return;
+    for (auto it = images.begin(); it != images.end(); ++it) {
+        if (it->get() == image) {
+            images.erase(it);
+            return;
+        }
+    }
+}
+
+int stored_image_count() { return static_cast<int>(images.size()); }
+
+void image_store_reset() { images.clear(); }

@@ -1,0 +1,27 @@
+// The pictures of the resource tree in memory: one per path, shared by every
+// stream and area that shows that path, loaded when a stream first needs it
+// and released when no stream shows it any more.
+#pragma once
+
+#include "core/settings.h"
+
+// One loaded picture and how many stream areas show it.
+struct StoredImage {
+    char path[256];
+    BmpImage image;
+    int users;
+};
+
+// The picture of `path`, loaded now when no area shows it yet, with one more
+// user counted. Returns null after the loader's messages when it cannot be
+// loaded (nothing is kept; the next call tries again).
+StoredImage* acquire_image(const char* path);
+
+// One user fewer; the picture is released when none is left. Null is ignored.
+void release_image(StoredImage* image);
+
+// How many pictures are in memory (tests).
+int stored_image_count();
+
+// Releases every picture, whoever shows it (the daemon's end; tests).
+void image_store_reset();
