@@ -44,7 +44,7 @@ if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
   fi
   dpkg --add-architecture "$arch"
 fi
-bash scripts/install-deps.sh cmake pkg-config fonts-dejavu-core shellcheck qemu-user \
+bash scripts/install-deps.sh cmake pkg-config fonts-dejavu-core fonts-dejavu-extra shellcheck qemu-user \
   "g++-$triple" "libfreetype-dev:$arch" "libpng-dev:$arch" "libgtest-dev:$arch" "libstdc++6:$arch"
 
 step "simulator backend: configure and build in $build"

@@ -42,21 +42,30 @@ void write_test_bmp(const TempSimRoot& root, const std::string& path, int width,
     write_bmp8(root.host_path(path).c_str(), width, height, palette, rows.data());
 }
 
-void write_test_icons(const TempSimRoot& root, const std::string& folder) {
+uint8_t test_moon_value(int variant, int number) {
+    return static_cast<uint8_t>(variant == 0 ? 3 : 100 + 40 * (variant - 1) + number);
+}
+
+void write_test_moon(const TempSimRoot& root, const std::string& folder, int variant, int number) {
+    char name[32];
+    snprintf(name, sizeof name, "moon/moon%02d-8bit.bmp", number);
+    write_test_bmp(root, "etc/init.d/Qirel_Res/" + folder + "/" + name, 40, variant == 0 || number % 2 == 0 ? 40 : 36,
+                   test_moon_value(variant, number));
+}
+
+void write_test_icons(const TempSimRoot& root, const std::string& folder, int variant) {
     const std::string dir = "etc/init.d/Qirel_Res/" + folder + "/";
-    write_test_bmp(root, dir + "osdlogo-8bit.bmp", 180, 100, 1);
+    const int mark = 10 * variant;
+    write_test_bmp(root, dir + "osdlogo-8bit.bmp", 180 - 40 * variant, 100 - 20 * variant,
+                   static_cast<uint8_t>(1 + mark));
     for (int i = 0; i <= 5; i++) {
         char name[32];
         snprintf(name, sizeof name, "battery/ba%02d-8bit.bmp", i);
-        write_test_bmp(root, dir + name, 64, 40, 2);
+        write_test_bmp(root, dir + name, 64, 40, static_cast<uint8_t>(2 + mark));
     }
-    for (int i = 0; i <= 29; i++) {
-        char name[32];
-        snprintf(name, sizeof name, "moon/moon%02d-8bit.bmp", i);
-        write_test_bmp(root, dir + name, 40, 40, 3);
-    }
-    write_test_bmp(root, dir + "temp_hum/02-8bit.bmp", 32, 40, 4);
-    write_test_bmp(root, dir + "temp_hum/01-8bit.bmp", 32, 40, 5);
+    for (int i = 0; i <= 29; i++) write_test_moon(root, folder, variant, i);
+    write_test_bmp(root, dir + "temp_hum/02-8bit.bmp", 32, 40, static_cast<uint8_t>(4 + mark));
+    write_test_bmp(root, dir + "temp_hum/01-8bit.bmp", 32, 40, static_cast<uint8_t>(5 + mark));
 }
 
 void write_test_camera_properties(const TempSimRoot& root) {

@@ -39,5 +39,17 @@ void write_test_bmp(const TempSimRoot& root, const std::string& path, int width,
 void write_test_camera_properties(const TempSimRoot& root);
 
 // Logo, battery, moon and unit icons of one resolution folder under the
-// default prefix (e.g. "osd_res_8bit_1920_1080").
-void write_test_icons(const TempSimRoot& root, const std::string& folder);
+// default prefix (e.g. "osd_res_8bit_1920_1080"). Variant 0: a 180 x 100
+// logo of pixel value 1, 64 x 40 batteries of 2, 40 x 40 moons of 3 and 32 x
+// 40 unit icons of 4 and 5. Any other variant v tells its folder apart: the
+// logo is (180 - 40 v) x (100 - 20 v), the pixel values are 10 v higher, and
+// moon NN has the pixel value test_moon_value(v, NN) and 36 rows when NN is
+// odd.
+void write_test_icons(const TempSimRoot& root, const std::string& folder, int variant = 0);
+
+// The pixel value of moon icon `number` of a variant: 3 for variant 0, else
+// 100 + 40 (v - 1) + number.
+uint8_t test_moon_value(int variant, int number);
+
+// Writes moon icon `number` of a folder as write_test_icons does.
+void write_test_moon(const TempSimRoot& root, const std::string& folder, int variant, int number);

@@ -140,8 +140,8 @@ TEST_F(MkrootTool, WritesEveryFileTheDaemonOpens) {
         for (const std::string& name : icon_names()) files.push_back(res_dir(l) + name);
     for (const std::string& f : files) EXPECT_TRUE(root_->exists(f)) << f;
 
-    // Without a font named, the tree carries DejaVu Sans.
-    std::ifstream font(kTestFont, std::ios::binary);
+    // Without a font named, the tree carries DejaVu Sans Condensed.
+    std::ifstream font("/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf", std::ios::binary);
     const std::string font_bytes((std::istreambuf_iterator<char>(font)), std::istreambuf_iterator<char>());
     EXPECT_FALSE(font_bytes.empty());
     EXPECT_TRUE(root_->read_file("etc/init.d/Qirel_Res/ttf/vector.ttf") == font_bytes);

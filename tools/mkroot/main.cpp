@@ -10,7 +10,7 @@
 int main(int argc, char** argv) {
     if (argc < 2 || argc > 3) {
         fprintf(stderr, "Usage: %s ROOT [FONT.ttf]\n"
-                        "Writes a simulator root under ROOT; the font defaults to DejaVu Sans.\n",
+                        "Writes a simulator root under ROOT; the font defaults to DejaVu Sans Condensed.\n",
                 argv[0]);
         return 2;
     }
@@ -26,8 +26,10 @@ int main(int argc, char** argv) {
             }
         }
         if (font.empty()) {
-            fprintf(stderr, "No font found at %s or %s (Debian package fonts-dejavu-core); name one as FONT.ttf\n",
-                    kDefaultFonts[0], kDefaultFonts[1]);
+            fprintf(stderr,
+                    "No font found at %s, %s or %s (Debian packages fonts-dejavu-extra, fonts-dejavu-core); "
+                    "name one as FONT.ttf\n",
+                    kDefaultFonts[0], kDefaultFonts[1], kDefaultFonts[2]);
             return 1;
         }
     }

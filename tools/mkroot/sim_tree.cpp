@@ -11,7 +11,11 @@
 #include "icons.h"
 #include "text_mask.h"
 
-const char* const kDefaultFonts[2] = {
+// A condensed face first: at 1080p the FreeType mode's boxes are sized for
+// narrow digits, and DejaVu Sans would cut the camera id and run the date
+// into the time.
+const char* const kDefaultFonts[kDefaultFontCount] = {
+    "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf",
     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
     "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
 };

@@ -5,8 +5,11 @@
 
 #include <string>
 
-// The font copied into the tree when none is named: the first that exists.
-extern const char* const kDefaultFonts[2];
+// The font copied into the tree when none is named: the first that exists
+// (DejaVu Sans Condensed from fonts-dejavu-extra, then DejaVu Sans and DejaVu
+// Sans Mono from fonts-dejavu-core).
+constexpr int kDefaultFontCount = 3;
+extern const char* const kDefaultFonts[kDefaultFontCount];
 
 // Writes the tree under `root` using the font at `font_path`. Returns 0, or
 // -1 after a message on standard error.
