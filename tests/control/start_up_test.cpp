@@ -93,6 +93,19 @@ TEST(StartUp, SetsTheClockOneSecondAfterTheBootLoadersTime) {
     }
 }
 
+TEST(StartUp, SaysWhenTheClockCommandFails) {
+    TempSimRoot root;
+    root.write_file("dev/iav", driver_config());
+    root.write_file("proc/device-tree/fastosd_last_secs", "1615233711");
+    root.write_file("sim/date_status", "1");
+    ProgramResult r = run_program("stampel", {"-c", "1"}, env_for(root));
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_TRUE(contains(r.out, "Init Set Time: 2021-3-8 20:1:52\n"
+                                "Setting the clock failed: the date command exited with status 1\n"))
+        << r.out;
+    EXPECT_EQ(root.read_file("var/log/date.log"), "date -s \"2021-3-8 20:1:52\"\n");
+}
+
 TEST(StartUp, FailuresExitWith255) {
     struct Case {
         std::string driver_line;
