@@ -4,10 +4,13 @@
 #include "control/command_line.h"
 #include "control/start_up.h"
 #include "control/tick_timer.h"
+#include "control/update_tick.h"
 #include "core/settings.h"
 #include "overlay/bitmap_area.h"
 #include "overlay/glyph_sets.h"
 #include "overlay/overlay_buffer.h"
+#include "overlay/record_check.h"
+#include "overlay/refused_files.h"
 #include "overlay/string_area.h"
 #include "overlay/text_clut.h"
 #include "status/camera_id.h"
@@ -23,10 +26,13 @@ void reset_daemon_state() {
     settings_initialise();
     command_line_reset();
     tick_timer_reset();
+    update_tick_reset();
     start_up_reset();
     boot_conditions_reset();
     overlay_buffer_reset();
     text_clut_reset();
+    record_check_reset();
+    refused_files_reset();
     string_area_reset();
     camera_id_reset();
     datetime_moon_reset();

@@ -11,6 +11,7 @@
 #include "overlay/fastosd_layout.h"
 #include "overlay/glyph_sets.h"
 #include "overlay/overlay_buffer.h"
+#include "overlay/record_check.h"
 #include "status/camera_id.h"
 #include "status/datetime_moon.h"
 #include "status/temperature_battery.h"
@@ -45,7 +46,9 @@ int update_stream(int s) {
                static_cast<int>(height), s);
         return 0;
     }
-    if (load_stream_font_resource_to_mem(res_index) < 0) {
+    const int loaded = load_stream_font_resource_to_mem(res_index);
+    if (loaded == kGlyphSetRefusedBefore) return 0;  // said when it was refused
+    if (loaded < 0) {
         printf("load_stream_font_resource_to_mem failed, stream_id:%d res_index:%d\n", s, res_index);
         return 0;
     }
@@ -63,6 +66,8 @@ int update_stream(int s) {
     apply_fastosd_layout(res_index);
 
     if (compose_fastosd_stream(s, width) < 0) return -1;
+    // Nothing the driver cannot trust is submitted.
+    check_overlay_insert(s, kFastOsdFirstDataSlot);
     if (submit_overlay_insert(s) < 0) {
         perror("IAV_IOC_SET_OVERLAY_INSERT");
         return -1;

@@ -10,6 +10,7 @@
 #include "overlay/freetype_compose.h"
 #include "overlay/freetype_layout.h"
 #include "overlay/overlay_buffer.h"
+#include "overlay/record_check.h"
 #include "status/camera_id.h"
 #include "status/datetime_moon.h"
 #include "status/temperature_battery.h"
@@ -38,6 +39,8 @@ int update_stream(int s) {
     apply_freetype_positions(*layout);
 
     if (compose_freetype_stream(s) < 0) return -1;
+    // Nothing the driver cannot trust is submitted.
+    check_overlay_insert(s, kFreeTypeFirstDataSlot);
     if (submit_overlay_insert(s) < 0) {
         perror("IAV_IOC_SET_OVERLAY_INSERT");
         return -1;

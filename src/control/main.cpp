@@ -1,3 +1,9 @@
+#include "control/main_loop.h"
 #include "control/start_up.h"
 
-int main(int argc, char** argv) { return stampel_main(argc, argv) < 0 ? 255 : 0; }
+int main(int argc, char** argv) {
+    // Before any other work: a termination signal at any instant of start-up
+    // is then taken by the daemon, never by its default action.
+    if (take_signals_synchronously() < 0) return kExitStartFailed;
+    return stampel_main(argc, argv);
+}

@@ -15,30 +15,53 @@
 
 namespace {
 
+// A disable request that the driver refuses is tried this many times more,
+// this far apart, before the stream is given up.
+constexpr int kDisableRetries = 5;
+constexpr useconds_t kDisableRetryPause = 100000;
+
 int signal_fd = -1;
 
-// Takes one signal from the signalfd; waits up to timeout_ms (-1: no limit).
-// Returns the signal number, or 0 when none came.
-int next_signal(int timeout_ms) {
+// Waits up to timeout_ms (-1: no limit) for signals and takes every one that
+// is pending. Termination signals are handled at once, whatever else came
+// with them: the kernel hands over the lowest-numbered pending signal first,
+// so a timer that expires during every pass (SIGALRM, 14) would otherwise
+// hide a SIGTERM (15) for ever. Returns true when the timer expired.
+bool take_pending_signals(int timeout_ms) {
     struct pollfd p = {signal_fd, POLLIN, 0};
-    int ready = poll(&p, 1, timeout_ms);
-    if (ready <= 0) return 0;
-    struct signalfd_siginfo info;
-    ssize_t got = read(signal_fd, &info, sizeof info);
-    if (got != static_cast<ssize_t>(sizeof info)) return 0;
-    return static_cast<int>(info.ssi_signo);
+    if (poll(&p, 1, timeout_ms) <= 0) return false;
+    // Each signal is pending at most once, so four records take them all.
+    struct signalfd_siginfo infos[4];
+    const ssize_t got = read(signal_fd, infos, sizeof infos);
+    if (got <= 0) return false;
+    bool timer_expired = false;
+    for (ssize_t i = 0; i < got / static_cast<ssize_t>(sizeof infos[0]); ++i) {
+        const int signal_number = static_cast<int>(infos[i].ssi_signo);
+        if (signal_number == SIGALRM) {
+            timer_expired = true;
+        } else {
+            handle_termination_signal(signal_number);
+        }
+    }
+    return timer_expired;
 }
 
-void dispatch(int signal_number) {
-    if (signal_number == SIGALRM) overlay_update_tick(SIGALRM);
-    else if (signal_number != 0) handle_termination_signal(signal_number);
-}
-
-// Termination signals that arrive during shutdown are reported like any other;
-// they change nothing else.
-void report_signals_during_shutdown() {
-    for (int sig; (sig = next_signal(0)) != 0;)
-        if (sig != SIGALRM) handle_termination_signal(sig);
+// Sends stream `stream`'s record with its overlay switched off, retrying a
+// refused request. Returns false when the driver never took it.
+bool hide_stream(int stream) {
+    OverlayInsert& record = overlay_inserts[stream];
+    record.enable &= static_cast<uint8_t>(~1u);
+    record.id = static_cast<uint32_t>(stream);
+    if (submit_overlay_insert(stream) == 0) return true;
+    perror("IAV_IOC_SET_OVERLAY_INSERT");
+    printf("stampel_cpio disable_stream_overlay failed\n");
+    for (int retry = 1; retry <= kDisableRetries; ++retry) {
+        usleep(kDisableRetryPause);
+        if (submit_overlay_insert(stream) == 0) return true;
+    }
+    printf("Stream %d still shows its overlay: the driver refused %d requests to hide it\n", stream,
+           1 + kDisableRetries);
+    return false;
 }
 
 }  // namespace
@@ -62,6 +85,11 @@ int take_signals_synchronously() {
     return 0;
 }
 
+bool termination_requested() {
+    take_pending_signals(0);
+    return !g_settings.running;
+}
+
 void handle_termination_signal(int signal_number) {
     printf("*******stampel_cpio Caught singnal:%d!!\n", signal_number);
     g_settings.running = 0;
@@ -70,29 +98,26 @@ void handle_termination_signal(int signal_number) {
 
 void run_until_stopped() {
     start_tick_timer();
-    while (g_settings.running) dispatch(next_signal(-1));
+    while (g_settings.running) {
+        if (take_pending_signals(-1) && g_settings.running) overlay_update_tick(SIGALRM);
+    }
 }
 
-void shut_down() {
-    bool all_sent = true;
+bool shut_down() {
+    bool all_hidden = true;
     for (int stream = 0; stream < kStreamCount; stream++) {
-        OverlayInsert& record = overlay_inserts[stream];
-        if (!(record.enable & 1)) continue;
-        record.enable &= static_cast<uint8_t>(~1u);
-        record.id = static_cast<uint32_t>(stream);
-        if (submit_overlay_insert(stream) < 0) {
-            perror("IAV_IOC_SET_OVERLAY_INSERT");
-            printf("stampel_cpio disable_stream_overlay failed\n");
-            all_sent = false;
-            break;
-        }
+        if (!(overlay_inserts[stream].enable & 1)) continue;
+        if (!hide_stream(stream)) all_hidden = false;
     }
-    if (all_sent) {
+    if (all_hidden) {
         usleep(33000);
         printf("stampel_cpio disable_stream_overlay ok\n");
     }
-    report_signals_during_shutdown();
+    // Termination signals that arrive during shutdown are reported like any
+    // other; they change nothing else.
+    take_pending_signals(0);
     release_all_resources();
     printf("stampel_cpio auto mode exit,byebye\n");
-    report_signals_during_shutdown();
+    take_pending_signals(0);
+    return all_hidden;
 }

@@ -1,25 +1,33 @@
 // The wait loop, termination handling and shutdown.
 //
-// The timer and termination signals are blocked and taken from a signalfd in
-// the main flow, so every tick, message and teardown runs in normal context:
-// a termination signal can never land in the middle of a tick's printf or
-// malloc, and ticks never overlap. Expiries that pile up during a tick are
-// delivered as one.
+// The timer and termination signals are blocked first thing in the process
+// and taken from a signalfd in the main flow, so every tick, message and
+// teardown runs in normal context: a termination signal can never land in the
+// middle of a tick's printf or malloc, no instant of start-up ends the process
+// by a signal's default action, and ticks never overlap. Expiries that pile
+// up during a tick are delivered as one.
 #pragma once
 
 // Blocks SIGALRM, SIGINT, SIGQUIT and SIGTERM and opens the signalfd that
 // delivers them. Returns 0, or -1 after a message.
 int take_signals_synchronously();
 
+// Takes the signals pending now without waiting; true once a termination
+// signal has been taken (its message printed, `running` cleared).
+bool termination_requested();
+
 // Arms the tick timer (first expiry after 1 us, then every 10 ms) and runs a
-// tick for every expiry and the termination handling for every termination
-// signal, until `running` is cleared.
+// tick for every expiry, until `running` is cleared. Every wake-up takes all
+// pending signals and a termination signal wins over the tick: the daemon
+// begins its shutdown within one pass of it, whatever the pass costs.
 void run_until_stopped();
 
 // What a termination signal does: prints it, clears `running` and disarms
 // the timer.
 void handle_termination_signal(int signal_number);
 
-// Hides every enabled stream's overlay, releases what was loaded and stops
-// the text library.
-void shut_down();
+// Hides every enabled stream's overlay (a refused request is retried up to 5
+// times, 100 ms apart, and the other streams are hidden all the same),
+// releases what was loaded and stops the text library. Returns false when a
+// stream still shows its overlay.
+bool shut_down();

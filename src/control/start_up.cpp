@@ -11,6 +11,7 @@
 
 #include "control/command_line.h"
 #include "control/main_loop.h"
+#include "control/update_tick.h"
 #include "core/bounded_text.h"
 #include "core/civil_time.h"
 #include "core/settings.h"
@@ -109,28 +110,25 @@ int stampel_main(int argc, char** argv) {
     // A log or console shows each message when it happens, in order with the
     // perror lines on standard error.
     setvbuf(stdout, nullptr, _IOLBF, 0);
-    if (platform_start() < 0) return -1;
+    if (platform_start() < 0) return kExitStartFailed;
 
     while ((iav_fd = platform_open_driver("/dev/iav", O_RDWR)) < 0) {
         perror("/dev/iav");
+        // Told to stop while the driver is not there yet: nothing to undo.
+        if (termination_requested()) return kExitNormal;
         usleep(5000);
     }
     if (argc < 2) {
         print_usage();
-        return -1;
+        return kExitStartFailed;
     }
-    if (parse_command_line(argc, argv) < 0) return -1;
+    if (parse_command_line(argc, argv) < 0) return kExitStartFailed;
     set_clock_from_boot_loader();
-    if (disable_overlay_check() < 0) return -1;
-    if (overlay_buffer_map(iav_fd) < 0) return -1;
-    if (!autorun_requested()) return 0;
+    if (disable_overlay_check() < 0) return kExitStartFailed;
+    if (overlay_buffer_map(iav_fd) < 0) return kExitStartFailed;
+    if (!autorun_requested()) return kExitNormal;
 
-    // Termination signals are taken before the message says the daemon runs:
-    // one that comes right after it must stop the daemon through shutdown,
-    // not end it with the default action while its overlay is shown.
-    if (take_signals_synchronously() < 0) return -1;
     printf("Run in auto upate mode.\n");
-
     OverlayInsert& first = overlay_inserts[g_settings.stream_id];
     first.id = static_cast<uint32_t>(g_settings.stream_id);
     first.enable |= 1;
@@ -139,7 +137,9 @@ int stampel_main(int argc, char** argv) {
     build_initial_bitmap_paths();
     release_font_resources();  // no glyph set loaded yet
     read_camera_id_on_osd();
-    run_until_stopped();
-    shut_down();
-    return 0;
+    // A termination signal taken during start-up stops the daemon before its
+    // first pass, through the same shutdown.
+    if (!termination_requested()) run_until_stopped();
+    const bool all_hidden = shut_down();
+    return an_update_failed() || !all_hidden ? kExitFailure : kExitNormal;
 }

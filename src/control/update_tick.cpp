@@ -6,17 +6,28 @@
 #include "control/freetype_update.h"
 #include "core/settings.h"
 
+namespace {
+
+// Set when a pass failed and so ended the daemon: it then exits with status 1.
+bool update_failed = false;
+
+void stop_after_failed_update(const char* message) {
+    printf("%s\n", message);
+    g_settings.running = 0;
+    update_failed = true;
+}
+
+}  // namespace
+
 void overlay_update_tick(int /*signal_number*/) {
     if (!g_settings.running) return;
     if (static_cast<uint8_t>(g_settings.flag_linuxosd_same_fastosd) == 0) {
-        if (update_all_overlay() < 0) {
-            printf("update_all_overlay failed!\n");
-            g_settings.running = 0;
-        }
+        if (update_all_overlay() < 0) stop_after_failed_update("update_all_overlay failed!");
         return;
     }
-    if (update_all_overlay_same_fastosd() < 0) {
-        printf("update_all_overlay_same_fastosd failed!\n");
-        g_settings.running = 0;
-    }
+    if (update_all_overlay_same_fastosd() < 0) stop_after_failed_update("update_all_overlay_same_fastosd failed!");
 }
+
+bool an_update_failed() { return update_failed; }
+
+void update_tick_reset() { update_failed = false; }

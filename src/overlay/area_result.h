@@ -5,3 +5,7 @@
 // stream's data slot; its size has been reported so that the caller can name
 // the total it would have reached.
 constexpr int kAreaOverBudget = -2;
+
+// The area's picture was read and refused on an earlier pass and has not
+// changed since: the area is left out again, without repeating the messages.
+constexpr int kAreaRefusedBefore = -3;

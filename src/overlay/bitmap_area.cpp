@@ -92,10 +92,11 @@ bool still_drawn(int stream, int area, const BmpItem* item, uint32_t data_offset
 }
 
 // The picture of the item's path, or null after the loader's message and the
-// insertion's own.
-StoredImage* picture_of(const BmpItem* item) {
-    StoredImage* image = acquire_image(item->path);
-    if (image == nullptr) printf("----->%s:%d Read %s error\n", "insert_bmp_ovlerylay_cpio", 691, item->path);
+// insertion's own (silently for a file refused before and unchanged since).
+StoredImage* picture_of(const BmpItem* item, bool* refused_before) {
+    StoredImage* image = acquire_image(item->path, refused_before);
+    if (image == nullptr && !*refused_before)
+        printf("----->%s:%d Read %s error\n", "insert_bmp_ovlerylay_cpio", 691, item->path);
     return image;
 }
 
@@ -145,13 +146,14 @@ int insert_bmp_ovlerylay_cpio(int stream, int area, uint8_t* destination, BmpIte
         return 0;
     }
 
-    StoredImage* picture = picture_of(item);
+    bool refused_before = false;
+    StoredImage* picture = picture_of(item, &refused_before);
     uint16_t pitch = 0;
     uint16_t height4 = 0;
     if (picture == nullptr || !area_size_of(*picture, &pitch, &height4)) {
         release_image(picture);
         switch_area_off(stream, area);
-        return -1;
+        return refused_before ? kAreaRefusedBefore : -1;
     }
     const uint32_t area_size = static_cast<uint32_t>(pitch) * height4;
     // Nothing is written before the area is known to fit: a refused area must

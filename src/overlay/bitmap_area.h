@@ -23,7 +23,8 @@
 // is kAreaOverBudget (overlay/area_result.h), for the caller's message.
 // Returns 0 on success and -1 on a load failure (after the loader's message
 // and "----->insert_bmp_ovlerylay_cpio:691 Read <path> error"), with `*size`
-// not set. Any failure for a stream that showed the area before switches the
+// not set; kAreaRefusedBefore, silently, for a file that was refused before
+// and has not changed since. Any failure for a stream that showed the area before switches the
 // area off in that stream's record; the picture it showed is released once no
 // stream shows it.
 int insert_bmp_ovlerylay_cpio(int stream, int area, uint8_t* destination, BmpItem* item,

@@ -14,9 +14,12 @@ namespace {
 
 constexpr int kPaletteBytes = 1024;
 constexpr long kPixelStart = 14 + 40 + kPaletteBytes;  // rows follow the palette directly
-// Rows are swapped through a temporary of this size, so with two rows or more
-// no row may be longer.
+// Rows are swapped through a temporary of this size, so no row may be longer;
+// and no picture is taller than the tallest stream. Both are refused before
+// anything is allocated, so that no header can make the loader take memory
+// for a picture the overlay could not show.
 constexpr int kRowSwapBytes = 1024;
+constexpr int kMaxPictureHeight = 1872;
 
 using File = std::unique_ptr<FILE, decltype(&fclose)>;
 
@@ -82,8 +85,12 @@ long long checked_block_size(FILE* file, const char* path, const BmpHeader& head
         printf("Bmp %s has no pixels: width %d height %d\n", path, width, height);
         return -1;
     }
-    if (width > kRowSwapBytes && height >= 2) {
+    if (width > kRowSwapBytes) {
         printf("Bmp %s is %d pixels wide, more than the %d supported\n", path, width, kRowSwapBytes);
+        return -1;
+    }
+    if (height > kMaxPictureHeight) {
+        printf("Bmp %s is %d pixels high, more than the %d supported\n", path, height, kMaxPictureHeight);
         return -1;
     }
     // data_size and the file size field are 32-bit; a picture whose block or

@@ -11,8 +11,8 @@
 // information header, all 256 palette entries and then exactly `bmp_height`
 // rows of `bmp_width` bytes with no padding, the file being as long as its
 // header says. Anything else is refused with a message, as are pictures the
-// overlay cannot hold (sizes of 0 or below, a width above 1024 for more than
-// one row, more pixels than 32 bits count) and files that end early.
+// overlay cannot hold (sizes of 0 or below, wider than 1024 or taller than
+// 1872 pixels, before anything is allocated) and files that end early.
 //
 // Returns 0 with `loaded` set and the rows in `image->data` (replacing any
 // earlier ones), or -1 with `loaded` and `data` unchanged, nothing allocated

@@ -24,7 +24,7 @@ int compose_fastosd_stream(int stream, uint32_t stream_width) {
             (area == kBmpBox1 || area == kBmpBox2)
                 ? insert_bmp_ovlerylay_cpio_fill_bg(stream, area, cursor.position, item, &size, room_left(cursor))
                 : insert_bmp_ovlerylay_cpio(stream, area, cursor.position, item, &size, room_left(cursor));
-        if (result < 0 && result != kAreaOverBudget)
+        if (result == -1)
             printf("Insert bmp overlay failed, bmp_path:%s pos(%d, %d)\n", item->path, item->x, item->y);
         if (!book_area(&cursor, area, result, size)) return -1;
     }

@@ -30,7 +30,7 @@ int compose_freetype_stream(int stream) {
         uint32_t size = 0;
         const int result =
             insert_bmp_ovlerylay_cpio(stream, area, cursor.position, item, &size, room_left(cursor));
-        if (result < 0 && result != kAreaOverBudget)
+        if (result == -1)
             printf("Insert bmp overlay failed, bmp_path:%s pos(%d, %d)\n", item->path, item->x, item->y);
         if (!book_area(&cursor, area, result, size)) return -1;
     }

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/settings.h"
+#include "overlay/refused_files.h"
 #include "platform/byte_order.h"
 #include "platform/platform.h"
 
@@ -15,41 +16,55 @@ FontResource font_resources[kFontResourceCount];
 
 using FileHolder = std::unique_ptr<FILE, decltype(&fclose)>;
 
-// Reads a whole file into a new block. Returns 0 with the block, or -1 after
-// the message; the file is closed and the block released on every way out.
+// Glyph files larger than this are refused before anything is allocated: a
+// set for the largest stream takes a few hundred KiB.
+constexpr long kMaxGlyphFileBytes = 16L * 1024 * 1024;
+
+// Results of reading a glyph file besides 0: the file could not be opened
+// (tried again on the next call), or it was read and refused.
+constexpr int kFileMissing = -1;
+constexpr int kFileRefused = -2;
+
+// Reads a whole file into a new block. Returns 0 with the block, or one of
+// the results above after the message; the file is closed and the block
+// released on every way out.
 int read_whole_file(const char* path, std::vector<uint8_t>* block) {
     FileHolder file(platform_fopen(path, "rb"), &fclose);
     if (!file) {
         fprintf(stderr, "Error open file %s\n", path);
-        return -1;
+        return kFileMissing;
     }
     long length = -1;
     if (fseek(file.get(), 0, SEEK_END) == 0) length = ftell(file.get());
     if (length < 0 || fseek(file.get(), 0, SEEK_SET) != 0) {
         printf("Read %s error\n", path);
-        return -1;
+        return kFileRefused;
     }
-    // Sizes are kept in 32 bits; a larger block is refused like a failed allocation.
+    if (length > kMaxGlyphFileBytes) {
+        printf("Glyph file %s holds %ld bytes, more than the %ld supported\n", path, length, kMaxGlyphFileBytes);
+        return kFileRefused;
+    }
     std::vector<uint8_t> buf;
-    bool allocated = static_cast<unsigned long>(length) <= 0xFFFFFFFFUL;
-    if (allocated) {
-        try {
-            buf.resize(static_cast<size_t>(length));
-        } catch (const std::bad_alloc&) {
-            allocated = false;
-        }
-    }
-    if (!allocated) {
+    try {
+        buf.resize(static_cast<size_t>(length));
+    } catch (const std::bad_alloc&) {
         printf("Allocate buf for %s failed.\n", path);
-        return -1;
+        return kFileRefused;
     }
     // An empty file delivers nothing, which counts as a failed read.
     if (length == 0 || fread(buf.data(), 1, buf.size(), file.get()) != buf.size()) {
         printf("Read %s error\n", path);
-        return -1;
+        return kFileRefused;
     }
     *block = std::move(buf);
     return 0;
+}
+
+// A file that was read and refused is remembered, so that it is not read
+// again until it changes.
+int remember_if_refused(int result, const char* path) {
+    if (result == kFileRefused) remember_refused(path);
+    return result == 0 ? 0 : -1;
 }
 
 // The composition copies rows of the searched entries straight out of the
@@ -119,17 +134,25 @@ int load_stream_font_resource_to_mem(int res_index) {
     char mem_path[64];
     if (!glyph_file_paths(res_index, index_path, mem_path)) return -1;
 
+    // A set refused before is not read again until one of its files changes.
+    if (refused_and_unchanged(index_path) || refused_and_unchanged(mem_path)) return kGlyphSetRefusedBefore;
+
     std::vector<uint8_t> index_mem;
-    if (read_whole_file(index_path, &index_mem) != 0) return -1;
+    if (remember_if_refused(read_whole_file(index_path, &index_mem), index_path) != 0) return -1;
     // The composition searches 67 entries without knowing the file's length.
     if (index_mem.size() < static_cast<size_t>(kGlyphIndexMinBytes)) {
         printf("Glyph index %s holds %ld bytes, fewer than the %ld of %d entries\n", index_path,
                static_cast<long>(index_mem.size()), kGlyphIndexMinBytes, kGlyphIndexSearched);
+        remember_refused(index_path);
         return -1;
     }
     std::vector<uint8_t> glyph_mem;
-    if (read_whole_file(mem_path, &glyph_mem) != 0) return -1;
-    if (check_entries_inside(index_mem.data(), index_path, glyph_mem.size(), mem_path) != 0) return -1;
+    if (remember_if_refused(read_whole_file(mem_path, &glyph_mem), mem_path) != 0) return -1;
+    if (check_entries_inside(index_mem.data(), index_path, glyph_mem.size(), mem_path) != 0) {
+        remember_refused(index_path);
+        remember_refused(mem_path);
+        return -1;
+    }
 
     slot->res_index = static_cast<uint8_t>(res_index);
     snprintf(slot->index_path, sizeof slot->index_path, "%s", index_path);

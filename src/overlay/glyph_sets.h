@@ -39,12 +39,19 @@ struct GlyphIndexEntry {
 // The number in the file names of resolution index 0 to 3 (3, 2, 1, 4), or -1.
 int glyph_file_number(int res_index);
 
+// Returned, silently, for a set whose files were read and refused before and
+// have not changed since.
+constexpr int kGlyphSetRefusedBefore = -2;
+
 // Loads the glyph set of `res_index` (0 to 3) into the first free slot unless
 // a slot already holds it. Returns 0 when the set is in memory, now or from an
 // earlier call, and -1 after a message otherwise; on failure nothing stays
 // allocated or open and the slot stays free, so the next call tries again.
-// A set is refused when its index holds fewer than 67 entries or when one of
-// those entries points outside the glyph memory.
+// A set is refused when a file is empty or larger than 16 MiB, when its index
+// holds fewer than 67 entries or when one of those entries points outside the
+// glyph memory; a refused set is not read again until one of its files
+// changes (size, modification time or inode), and until then the call returns
+// kGlyphSetRefusedBefore at once. A missing file is tried again every time.
 int load_stream_font_resource_to_mem(int res_index);
 
 // The loaded set of resolution index `res_index` (the first slot that holds

@@ -22,6 +22,7 @@ struct PlacedText {
     std::array<PlacedGlyph, sizeof(TextItem::text)> glyphs;
     uint32_t count = 0;
     uint32_t wide_count = 0;  // "W" takes two cells of the row length
+    uint64_t advances = 0;    // the pen's end: every glyph's columns added up
 };
 
 void report_text_failure(const TextItem* item) {
@@ -42,6 +43,7 @@ bool look_up_glyphs(const TextItem* item, const GlyphIndexEntry& cell, PlacedTex
             return false;
         }
         g.advance = glyph_advance(item->res_index, c, cell.width, g.entry.width);
+        text->advances += g.advance;
         if (c == 'W') text->wide_count++;
     }
     text->count = n;
@@ -106,9 +108,15 @@ int insert_string_ovlerylay_cpio_same_fastosd(int stream, int area, uint8_t* des
     PlacedText text;
     if (!look_up_glyphs(item, cell, &text)) return -1;
 
-    const uint32_t row_length = text.count == 0 ? 0 : (cell.width * (text.count + text.wide_count) + 31) & ~31u;
+    // A row holds a cell per character and two per "W", and never less than
+    // the glyphs' own advances: where an advance is wider than the cell ("1"
+    // at 2496 x 1872) or the cell has no width, the cells alone would leave
+    // the area narrower than its text, and the driver would read past rows.
+    const uint64_t cells = static_cast<uint64_t>(cell.width) * (text.count + text.wide_count);
+    const uint64_t needed = cells > text.advances ? cells : text.advances;
+    const uint64_t row_length = text.count == 0 ? 0 : (needed + 31) & ~static_cast<uint64_t>(31);
     const uint64_t area_size = static_cast<uint64_t>(rows) * row_length;
-    if (area_size > room || row_length > 0xFFFF || rows > 0xFFFF) {
+    if (area_size > room || row_length > 0xFFE0 || rows > 0xFFFC) {
         *size = area_size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(area_size);
         return kAreaOverBudget;
     }
@@ -117,8 +125,8 @@ int insert_string_ovlerylay_cpio_same_fastosd(int stream, int area, uint8_t* des
     // straight into it.
     const uint8_t background = g_settings.text_pixel_type.background;
     memset(destination, background, static_cast<size_t>(area_size));
-    const uint32_t pen = copy_glyphs(item, text, destination, rows, row_length);
-    describe_text_bitmap(item, pen, rows, row_length);
+    const uint32_t pen = copy_glyphs(item, text, destination, rows, static_cast<uint32_t>(row_length));
+    describe_text_bitmap(item, pen, rows, static_cast<uint32_t>(row_length));
 
     uint32_t clut_offset = 0;
     build_string_clut(stream, area, item->color, background, &clut_offset);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "overlay/bmp_loader.h"
+#include "overlay/refused_files.h"
 
 namespace {
 
@@ -16,15 +17,23 @@ std::vector<std::unique_ptr<StoredImage>> images;
 
 }  // namespace
 
-StoredImage* acquire_image(const char* path) {
+StoredImage* acquire_image(const char* path, bool* refused_before) {
+    *refused_before = false;
     for (const std::unique_ptr<StoredImage>& stored : images) {
         if (strncmp(stored->path, path, sizeof stored->path) == 0) {
             stored->users++;
             return stored.get();
         }
     }
+    if (refused_and_unchanged(path)) {
+        *refused_before = true;
+        return nullptr;
+    }
     auto stored = std::make_unique<StoredImage>();
-    if (load_bmp(path, &stored->image) != 0) return nullptr;
+    if (load_bmp(path, &stored->image) != 0) {
+        remember_refused(path);  // only a file that is there and was read is remembered
+        return nullptr;
+    }
     snprintf(stored->path, sizeof stored->path, "%s", path);
     stored->users = 1;
     images.push_back(std::move(stored));

@@ -14,8 +14,10 @@ struct StoredImage {
 
 // The picture of `path`, loaded now when no area shows it yet, with one more
 // user counted. Returns null after the loader's messages when it cannot be
-// loaded (nothing is kept; the next call tries again).
-StoredImage* acquire_image(const char* path);
+// loaded; the next call tries again, except for a file that was read and
+// refused: that one is not read again until it changes, and later calls
+// return null at once, silently, with `*refused_before` set.
+StoredImage* acquire_image(const char* path, bool* refused_before);
 
 // One user fewer; the picture is released when none is left. Null is ignored.
 void release_image(StoredImage* image);

@@ -179,18 +179,25 @@ TEST(StartUp, AutoModeWithoutStreamOptionHidesStreamOne) {
     EXPECT_EQ(inserts[0].number("id"), 1);
 }
 
-TEST(StartUp, FailedDisableStillReleasesAndExitsZero) {
+TEST(StartUp, DisableThatNeverSucceedsIsRetriedSaidAndEndsWithStatusOne) {
     TempSimRoot root;
     root.write_file("dev/iav", driver_config({"fail set_overlay_insert"}));
     RunningProgram p("stampel", {"-r", "-s", "0"}, env_for(root));
     ASSERT_TRUE(wait_until([&] { return p.out_so_far().find("Run in auto upate mode.") != std::string::npos; }, 5000));
     p.send_signal(SIGQUIT);
     ProgramResult r = p.wait();
-    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.exit_status, 1);
     EXPECT_TRUE(contains(r.err, "IAV_IOC_SET_OVERLAY_INSERT: Input/output error\n")) << r.err;
-    EXPECT_TRUE(contains(r.out, "stampel_cpio disable_stream_overlay failed\n")) << r.out;
+    EXPECT_TRUE(contains(r.out, "stampel_cpio disable_stream_overlay failed\n"
+                                "Stream 0 still shows its overlay: the driver refused 6 requests to hide it\n"))
+        << r.out;
     EXPECT_FALSE(contains(r.out, "disable_stream_overlay ok")) << r.out;
     EXPECT_TRUE(contains(r.out, "stampel_cpio auto mode exit,byebye\n")) << r.out;
+    // The first request and five more, 100 ms apart.
+    const std::vector<LoggedRequest> sent = requests_named(read_request_log(root.path()), "set_overlay_insert");
+    ASSERT_EQ(sent.size(), 6u);
+    EXPECT_GE(sent.back().number("t_ms") - sent.front().number("t_ms"), 500);
+    for (const LoggedRequest& q : sent) EXPECT_EQ(q.number("enable"), 0);
 }
 
 }  // namespace

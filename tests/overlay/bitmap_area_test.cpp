@@ -314,6 +314,24 @@ TEST_F(BitmapArea, AreaThatStopsFittingOrLoadingIsSwitchedOff) {
     EXPECT_EQ(stored_image_count(), 0);
 }
 
+TEST_F(BitmapArea, RefusedPictureIsNotReadAgainUntilItChanges) {
+    BmpFixture broken = picture(100, 37);
+    broken.signature[0] = 'P';
+    BmpItem& item = item_with(kBmpIcon02, broken, kBmpOwnPalette);
+    uint32_t size = 0;
+    std::string out;
+    EXPECT_EQ(insert(1, 5, slot_of(1), item, &size, kBudget, &out), -1);
+    EXPECT_EQ(out, "Not bmp file:/res/item5.bmp!\n----->insert_bmp_ovlerylay_cpio:691 Read /res/item5.bmp error\n");
+    for (int pass = 0; pass < 3; ++pass) {
+        EXPECT_EQ(insert(1, 5, slot_of(1), item, &size, kBudget, &out), kAreaRefusedBefore);
+        EXPECT_EQ(out, "");
+    }
+    // Mended: read again, and shown.
+    item_with(kBmpIcon02, picture(100, 37), kBmpOwnPalette);
+    EXPECT_EQ(insert(1, 5, slot_of(1), item, &size, kBudget, &out), 0) << out;
+    EXPECT_EQ(overlay_inserts[1].areas[5].enable, 1);
+}
+
 TEST_F(BitmapArea, ItemWithoutFileFailsOnEveryPassAndWritesNothing) {
     BmpItem& item = g_settings.bmp_items[kBmpBox1];
     std::vector<uint8_t> before = buffer_;

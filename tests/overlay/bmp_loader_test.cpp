@@ -62,9 +62,9 @@ TEST_F(BmpLoader, LoadsExactLayoutWithTopRowFirst) {
 
 TEST_F(BmpLoader, RowOrderForOddAndSingleRowHeights) {
     struct Case { int32_t width; int32_t height; };
-    // Height 1 needs no swap; an odd height keeps its middle row; a single
-    // row may be wider than the swap buffer.
-    const Case cases[] = {{4, 1}, {8, 2}, {8, 3}, {12, 7}, {1024, 2}, {2000, 1}};
+    // Height 1 needs no swap; an odd height keeps its middle row; the widest
+    // and the tallest accepted pictures.
+    const Case cases[] = {{4, 1}, {8, 2}, {8, 3}, {12, 7}, {1024, 2}, {4, 1872}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
         item_ = BmpImage{};
@@ -120,10 +120,14 @@ TEST_F(BmpLoader, RefusesFilesOutsideTheAcceptedLayout) {
          "Bmp /res/icon.bmp has no pixels: width 0 height 30\n"},
         {"negative height", [](BmpFixture& b) { b.height = -30; },
          "Bmp /res/icon.bmp has no pixels: width 40 height -30\n"},
-        {"pixel count past 32 bits", [](BmpFixture& b) { b.width = 1024; b.height = 0x200000; b.truncate_to = 2000; },
-         "Bmp /res/icon.bmp is too large: 1024x2097152 pixels\n"},
-        {"24-bit block past 32 bits", [](BmpFixture& b) { b.bit_count = 24; b.width = 1024; b.height = 0xB0000; b.truncate_to = 2000; },
-         "Bmp /res/icon.bmp is too large: 1024x720896 pixels\n"},
+        // Refused before anything is allocated, whatever the row count: a
+        // single sparse row of 600 MB was once loaded and kept.
+        {"one row wider than 1024", [](BmpFixture& b) { b.width = 600000000; b.height = 1; b.truncate_to = 2000; },
+         "Bmp /res/icon.bmp is 600000000 pixels wide, more than the 1024 supported\n"},
+        {"taller than the tallest stream", [](BmpFixture& b) { b.width = 4; b.height = 1876; b.truncate_to = 2000; },
+         "Bmp /res/icon.bmp is 1876 pixels high, more than the 1872 supported\n"},
+        {"block past 32 bits", [](BmpFixture& b) { b.bit_count = 32768; b.width = 1024; b.height = 1024; b.truncate_to = 2000; },
+         "Bmp /res/icon.bmp is too large: 1024x1024 pixels\n"},
         // The header declares the short length, so only the read lengths tell.
         {"rows end early", [](BmpFixture& b) { b.truncate_to = 1678; b.declared_size_delta = -600; },
          "Bmp /res/icon.bmp ends early: 1678 bytes where 2278 are needed\n"},

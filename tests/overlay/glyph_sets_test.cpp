@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -161,7 +162,7 @@ TEST_F(GlyphSets, RefusesBadSetsAndLeavesTheSlotFree) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        settings_initialise();
+        reset_daemon_state();
         if (!c.prefix.empty())
             snprintf(g_settings.qirel_prefix_path, sizeof g_settings.qirel_prefix_path, "%s", c.prefix.c_str());
         root_.remove(kIndex3);
@@ -175,6 +176,32 @@ TEST_F(GlyphSets, RefusesBadSetsAndLeavesTheSlotFree) {
         EXPECT_EQ(r.err, c.err);
         expect_all_slots_free();
     }
+}
+
+TEST_F(GlyphSets, RefusedSetIsNotReadAgainUntilAFileChanges) {
+    write_set(kIndex3, kMem3);
+    root_.write_file(kIndex3, "");
+    LoadOutput first = load(0);
+    EXPECT_EQ(first.result, -1);
+    EXPECT_EQ(first.out, std::string("Read ") + kIndex3 + " error\n");
+    // Unchanged: refused at once and silently, on every later call.
+    for (int call = 0; call < 3; ++call) {
+        LoadOutput again = load(0);
+        EXPECT_EQ(again.result, kGlyphSetRefusedBefore);
+        EXPECT_EQ(again.out + again.err, "");
+    }
+    root_.write_file(kIndex3, SmallSet{}.index());
+    EXPECT_EQ(load(0).result, 0);
+}
+
+TEST_F(GlyphSets, RefusesAGlyphFileLargerThan16MiBBeforeReadingIt) {
+    write_set(kIndex3, kMem3);
+    ASSERT_EQ(truncate(root_.host_path(kMem3).c_str(), 16 * 1024 * 1024 + 1), 0);
+    LoadOutput r = load(0);
+    EXPECT_EQ(r.result, -1);
+    EXPECT_EQ(r.out, std::string("Glyph file ") + kMem3 + " holds 16777217 bytes, more than the 16777216 supported\n");
+    expect_all_slots_free();
+    EXPECT_EQ(load(0).result, kGlyphSetRefusedBefore);
 }
 
 TEST_F(GlyphSets, RetriesAfterAFailedLoad) {

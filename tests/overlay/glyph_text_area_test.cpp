@@ -106,10 +106,14 @@ TEST_F(FastOsdArea, RowLengthAndAdvanceRules) {
         {"00", 2, 12, 32, 24},   // at 848 x 480 "0" advances by its glyph width (13) less one
         {"00", 0, 16, 32, 32},
         {"/", 3, 16, 32, 8},
+        // The row covers the glyphs' own advances: "1" at 2496 x 1872 is wider
+        // than its cell, and a cell of no width has only its advances.
+        {"71", 3, 16, 64, 36},
+        {"1", 0, 0, 32, 16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        std::vector<TestGlyph> glyphs = cells("0/W", c.cell_width, 24);
+        std::vector<TestGlyph> glyphs = cells("0/W71", c.cell_width, 24);
         glyphs.push_back({'0', 13, 24});  // a later "0" is never found: the first match wins
         if (c.res_index == 2) glyphs[0].width = 13;
         GlyphSet set(glyphs);
@@ -195,12 +199,14 @@ TEST_F(FastOsdArea, BrokenGlyphSetsAreClipped) {
         EXPECT_EQ(pixel(23, 0), '8');
     }
     {
-        SCOPED_TRACE("advances past the row length");
+        SCOPED_TRACE("advances wider than the cells");
         GlyphSet set({{'0', 2, 4}, {'/', 10, 4}});
         set.attach(item, 0);
         ASSERT_EQ(compose(item, "////"), 0);
-        EXPECT_EQ(area().pitch, 32);
-        EXPECT_EQ(pixel(0, 31), '/');
+        EXPECT_EQ(area().pitch, 64);
+        EXPECT_EQ(area().width, 40);
+        EXPECT_EQ(pixel(0, 39), '/');
+        EXPECT_EQ(pixel(0, 40), 30);
         EXPECT_EQ(pixel(1, 0), '/');
     }
     {

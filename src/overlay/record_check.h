@@ -1,0 +1,37 @@
+// The last look at a stream's overlay record before the driver gets it. The
+// driver reads every enabled area's rows straight out of the shared buffer,
+// so an area whose numbers do not hold together would make it read past the
+// area's rows, another stream's slot or the buffer itself.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/driver_records.h"
+
+// Where a stream's areas may lie: its data slot [slot_start, slot_end) of a
+// buffer of `buffer_size` bytes whose first 16 KiB hold the colour tables.
+struct SlotBounds {
+    uint32_t slot_start;
+    uint32_t slot_end;
+    uint32_t buffer_size;
+};
+
+// The first rule that area `area` of `record` breaks, described for a person
+// ("width 36 is larger than the pitch 32"), or null when it breaks none or is
+// not enabled. The rules: width at most the pitch, pitch a multiple of 32,
+// height a multiple of 4, total size pitch x height, start a multiple of 4,
+// rows inside the slot and the buffer, colour table inside its region, and no
+// overlap with an enabled area before it. An empty area (no pixels at all)
+// breaks none: an empty text is shown as an area of size 0.
+const char* overlay_area_fault(const OverlayInsert& record, int area, const SlotBounds& bounds, char* why,
+                               int why_size);
+
+// Switches off every enabled area of stream `stream`'s record that breaks a
+// rule, with one line naming the stream, the area and the rule; a cause is
+// said once until the area keeps the rule again. `first_data_slot` is the
+// mode's slot offset (the stream's data slot is stream + first_data_slot).
+// Returns the number of areas switched off.
+int check_overlay_insert(int stream, int first_data_slot);
+
+// Forgets which causes were said, as at process start.
+void record_check_reset();
