@@ -240,12 +240,11 @@ step "the simulator build on the same resource trees"
 simdir=$vm/sim
 rm -rf "$simdir"
 
-# Waits until LOG holds N overlay records (at most 60 s).
+# Waits until LOG holds N overlay records (at most 30 s).
 wait_inserts() {
-  local i=0 n
+  local limit=$((SECONDS + 30)) n
   while n=$(grep -c '"request":"set_overlay_insert"' "$1" 2>/dev/null) || true; [ "${n:-0}" -lt "$2" ]; do
-    i=$((i + 1))
-    [ $i -le 1200 ] || return 1
+    [ $SECONDS -lt $limit ] || return 1
     sleep 0.05
   done
 }
@@ -298,7 +297,7 @@ sim_keep
 sim_prepare fail "$roots/fixed"
 echo "fail set_overlay_insert 3" >>"$dir/root/dev/iav"
 status=0
-STAMPEL_SIM_ROOT=$dir/root timeout -s KILL 60 "$sim" -r -s 0,1 >"$dir/stdout" 2>"$dir/stderr" || status=$?
+STAMPEL_SIM_ROOT=$dir/root timeout -s KILL 30 "$sim" -r -s 0,1 >"$dir/stdout" 2>"$dir/stderr" || status=$?
 echo "$status" >"$dir/status"
 sim_keep
 
@@ -387,6 +386,8 @@ for board in camera fixed; do
   check "$board board: the guest noted no trouble" no_notes "$out/$board/out"
   check "$board board: no kernel BUG, WARNING or Oops" \
     bash -c "! grep -E 'BUG:|WARNING:|Oops|Unable to handle|circular locking' '$out/$board/out/dmesg'"
+  check "$board board: /proc/device-tree holds the root's boot loader properties byte for byte" \
+    diff -r "$roots/$board/proc/device-tree" "$out/$board/out/device-tree"
 done
 
 C=$out/camera/out

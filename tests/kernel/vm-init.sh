@@ -39,7 +39,11 @@ done
 
 D=/sys/kernel/debug/iavtest
 OUT=/tmp/out
-mkdir -p "$OUT"
+mkdir -p "$OUT/device-tree"
+# The boot loader's properties as the kernel publishes them.
+for f in /proc/device-tree/kx_* /proc/device-tree/fastosd_*; do
+  [ -f "$f" ] && cp "$f" "$OUT/device-tree/"
+done
 name=
 dir=
 pid=
@@ -74,13 +78,14 @@ start_daemon() {
   pid=$!
 }
 
-# Waits until the driver has taken N overlay records (at most 60 s).
+# Waits until the driver has taken N overlay records, at most 30 s by the
+# clock (the runs need one or two; a busy emulated board makes a count of
+# polls a poor timer).
 wait_inserts() {
-  i=0
+  limit=$(($(cut -d. -f1 /proc/uptime) + 30))
   while [ "$(grep -c '"request":"set_overlay_insert"' "$D/requests.log" 2>/dev/null)" -lt "$1" ]; do
-    i=$((i + 1))
-    if [ "$i" -gt 1200 ]; then
-      echo "fewer than $1 overlay records after 60 s" >>"$dir/notes"
+    if [ "$(cut -d. -f1 /proc/uptime)" -ge "$limit" ]; then
+      echo "fewer than $1 overlay records after 30 s" >>"$dir/notes"
       return 1
     fi
     sleep 0.05
@@ -136,10 +141,10 @@ fixed_board() {
   finish
 
   # The fourth overlay record fails: the daemon stops by itself. SIGKILL
-  # after 60 s only keeps a hung daemon from stopping the run.
+  # after 30 s only keeps a hung daemon from stopping the run.
   begin fail
   load fail=set_overlay_insert:3
-  timeout -s KILL 60 stampel -r -s 0,1 >"$dir/stdout" 2>"$dir/stderr"
+  timeout -s KILL 30 stampel -r -s 0,1 >"$dir/stdout" 2>"$dir/stderr"
   echo $? >"$dir/status"
   finish
 
