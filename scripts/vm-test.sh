@@ -95,7 +95,7 @@ busybox=$kroot/bin/busybox
 # ------------------------------------------------------------------ builds
 step "simulator build for the host"
 cmake -S . -B "$vm/host-sim" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DSTAMPEL_BENCH=OFF --no-warn-unused-cli >/dev/null
-cmake --build "$vm/host-sim" -j "$jobs" --target stampel stampel-mkroot
+cmake --build "$vm/host-sim" -j "$jobs" --target stampel stampel-mkroot stampel-snapshot
 sim=$PWD/$vm/host-sim/bin/stampel
 
 step "device build for armhf"
@@ -454,6 +454,24 @@ check "the driver refused the fourth overlay record" \
 echo "driver (iavprobe: the driver's own answers)"
 sed 's/^/        /' "$F/driver/stdout"
 check "every check of the driver passed" test "$(cat "$F/driver/status")" = 0
+
+# What the board's streams showed before shutdown hid them, for a person to
+# look at: the driver's buffer and log (without the shutdown records) in a
+# copy of the root, drawn by stampel-snapshot.
+for name in auto auto-freetype; do
+  pic=$vm/pictures/$name
+  rm -rf "$pic"
+  mkdir -p "$vm/pictures"
+  cp -a "$roots/fixed" "$pic"
+  mkdir -p "$pic/var/iav"
+  cp "$F/$name/overlay.buf" "$pic/var/iav/"
+  head -n "-$streams" "$F/$name/requests.log" >"$pic/var/iav/requests.log"
+  for ((s = 0; s < streams; s++)); do
+    "$vm/host-sim/bin/stampel-snapshot" "$pic" "$s" "$pic/stream$s.png" >/dev/null ||
+      echo "  (no picture of stream $s of $name)"
+  done
+done
+echo "pictures of the fixed board's streams: $vm/pictures/{auto,auto-freetype}/stream{0,1}.png"
 
 # ------------------------------------------------------------------- times
 echo "times (s):"
