@@ -46,6 +46,12 @@ if ! dpkg --print-foreign-architectures | grep -qx armhf; then
   dpkg --add-architecture armhf
   apt-get update -qq
 fi
+# qemu-system-arm without the graphical front ends it recommends.
+if ! dpkg-query -W -f='${Status}' qemu-system-arm 2>/dev/null | grep -q 'install ok installed' &&
+  [ "$(id -u)" -eq 0 ]; then
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends qemu-system-arm
+fi
 bash scripts/install-deps.sh cmake g++ pkg-config libfreetype-dev libpng-dev fonts-dejavu-core jq cpio \
   "g++-$triple" libfreetype-dev:armhf libpng-dev:armhf libstdc++6:armhf \
   qemu-system-arm device-tree-compiler linux-kbuild-6.1
@@ -54,23 +60,32 @@ bash scripts/install-deps.sh cmake g++ pkg-config libfreetype-dev libpng-dev fon
 # headers would pull in gcc-12:armhf, which conflicts with the cross
 # compiler, and busybox-static:armhf would replace the build machine's
 # /bin/busybox.
-kver=$(apt-cache depends linux-image-armmp:armhf | sed -n 's/.*Depends: linux-image-\(.*\)-armmp:armhf$/\1/p' | head -n1)
-[ -n "$kver" ] || die "apt-cache names no linux-image-*-armmp:armhf for linux-image-armmp:armhf"
 debs=$vm/debs
 mkdir -p "$debs"
-for pkg in "linux-image-$kver-armmp:armhf" "linux-headers-$kver-armmp:armhf" "linux-headers-$kver-common" \
-  busybox-static:armhf; do
-  base=${pkg%%:*}
-  if ! compgen -G "$debs/${base}_*.deb" >/dev/null; then
+# Downloads what is not in debs/ yet; fails when a package cannot be had.
+fetch_debs() {
+  local pkg base
+  kver=$(apt-cache depends linux-image-armmp:armhf | sed -n 's/.*Depends: linux-image-\(.*\)-armmp:armhf$/\1/p' | head -n1)
+  [ -n "$kver" ] || return 1
+  for pkg in "linux-image-$kver-armmp:armhf" "linux-headers-$kver-armmp:armhf" "linux-headers-$kver-common" \
+    busybox-static:armhf; do
+    base=${pkg%%:*}
+    compgen -G "$debs/${base}_*.deb" >/dev/null && continue
     # apt warns that it downloads as root into a folder its own user cannot
     # write: harmless here.
     (
       cd "$debs"
       apt-get download -q "$pkg" 2>&1 | grep -v '^W: Download is performed unsandboxed' || true
     )
-    compgen -G "$debs/${base}_*.deb" >/dev/null || die "apt-get download $pkg failed"
-  fi
-done
+    compgen -G "$debs/${base}_*.deb" >/dev/null || return 1
+  done
+}
+# Old package lists may name a kernel the archive no longer has: read them
+# anew once.
+if ! fetch_debs; then
+  [ "$(id -u)" -eq 0 ] && apt-get update -qq
+  fetch_debs || die "cannot download the armmp kernel ${kver:-(none named)}, its headers or busybox-static:armhf"
+fi
 
 kroot=$vm/kernel-$kver
 if [ ! -f "$kroot/.unpacked" ]; then
