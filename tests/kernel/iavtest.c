@@ -493,8 +493,9 @@ static int iav_open(struct inode *inode, struct file *file)
 	const char *path;
 	int err = 0;
 
+	/* The node's path, unless it would need escaping in the JSON line. */
 	path = d_path(&file->f_path, path_buf, sizeof(path_buf));
-	if (IS_ERR(path))
+	if (IS_ERR(path) || strpbrk(path, "\"\\\n\t"))
 		path = "?";
 
 	mutex_lock(&iav_lock);
