@@ -51,6 +51,13 @@ cross-armhf:
 cross-aarch64:
 	BUILD=$(BUILD) JOBS=$(JOBS) CMAKE_FLAGS="$(CMAKE_FLAGS)" bash scripts/cross.sh aarch64
 
+# The device build on a real kernel: Debian's armhf kernel under
+# qemu-system-arm with the iavtest driver, checked against the simulator
+# build (scripts/vm-test.sh; downloads and results in build-vm/).
+.PHONY: vm-test
+vm-test:
+	JOBS=$(JOBS) bash scripts/vm-test.sh
+
 # Installs the daemon, the tools, the text-to-bitmap library and the init
 # script under PREFIX (DESTDIR is honoured).
 install: build

@@ -1,0 +1,170 @@
+#!/bin/sh
+# /init of the virtual board that scripts/vm-test.sh boots. It runs the
+# daemon's device build against the iavtest driver in the scenarios of the
+# board named by "vmtest=" on the kernel command line (camera or fixed), keeps
+# what each left behind (the daemon's output and exit status, the driver's
+# request log, control state and overlay buffer, the clock) and prints it all
+# as one tar archive (gzip, base64) between two marker lines on the console.
+# It judges nothing: the host compares the results with the simulator build.
+#
+# From the host, in the initramfs:
+#   /usr/sbin/stampel and its libraries, /etc/init.d/Qirel_Res, /etc/inittab
+#   /lib/modules/iavtest.ko
+#   /board/driver.params   module parameters for the camera's streams
+#   /board/sys/...         the sensor files of the simulator's root
+#   /board/late.ms         how long the late-driver scenario keeps the driver away
+#   /usr/bin/iavprobe      checks of the driver's own answers
+export PATH=/bin:/sbin:/usr/bin:/usr/sbin
+/bin/busybox --install -s
+
+mount -t proc proc /proc
+mount -t sysfs sys /sys
+mount -t devtmpfs dev /dev
+mount -t debugfs debugfs /sys/kernel/debug
+mount -t tmpfs tmp /tmp
+
+up() { cut -d' ' -f1 /proc/uptime; }
+echo "@@boot $(up)"
+
+# Only a camera's kernel has the sensor power GPIOs and the ADC input: a tmpfs
+# over their folders holds the simulator root's files instead. The ADC's
+# folder itself is real, made by the device tree's apb and adc nodes.
+adc=/sys/devices/platform/e8000000.apb/e801d000.adc
+mount -t tmpfs gpio /sys/class/gpio
+mount -t tmpfs adc "$adc"
+(cd /board && find sys -type f) | while read -r f; do
+  mkdir -p "/$(dirname "$f")"
+  cp "/board/$f" "/$f"
+done
+
+D=/sys/kernel/debug/iavtest
+OUT=/tmp/out
+mkdir -p "$OUT/device-tree"
+# The boot loader's properties as the kernel publishes them.
+for f in /proc/device-tree/kx_* /proc/device-tree/fastosd_*; do
+  [ -f "$f" ] && cp "$f" "$OUT/device-tree/"
+done
+name=
+dir=
+pid=
+t0=
+
+begin() {
+  name=$1
+  dir=$OUT/$name
+  mkdir -p "$dir"
+  t0=$(up)
+}
+
+# Loads the driver with the camera's streams and any further parameters.
+load() {
+  # shellcheck disable=SC2046 # one parameter a word
+  insmod /lib/modules/iavtest.ko $(cat /board/driver.params) "$@" || echo "insmod failed" >>"$dir/notes"
+}
+
+# Keeps what the driver saw, unloads it and notes the scenario's time.
+finish() {
+  cat "$D/requests.log" >"$dir/requests.log"
+  cat "$D/overlay.buf" >"$dir/overlay.buf"
+  cat "$D/control" >"$dir/control"
+  rmmod iavtest || echo "rmmod failed" >>"$dir/notes"
+  t1=$(up)
+  echo "$t0 $t1" >"$dir/time"
+  echo "@@scenario $name $t0 $t1"
+}
+
+start_daemon() {
+  stampel "$@" >"$dir/stdout" 2>"$dir/stderr" &
+  pid=$!
+}
+
+# Waits until the driver has taken N overlay records, at most 30 s by the
+# clock (the runs need one or two; a busy emulated board makes a count of
+# polls a poor timer).
+wait_inserts() {
+  limit=$(($(cut -d. -f1 /proc/uptime) + 30))
+  while [ "$(grep -c '"request":"set_overlay_insert"' "$D/requests.log" 2>/dev/null)" -lt "$1" ]; do
+    if [ "$(cut -d. -f1 /proc/uptime)" -ge "$limit" ]; then
+      echo "fewer than $1 overlay records after 30 s" >>"$dir/notes"
+      return 1
+    fi
+    sleep 0.05
+  done
+}
+
+stop_daemon() {
+  kill -TERM "$pid"
+  wait "$pid"
+  echo $? >"$dir/status"
+}
+
+# Three passes over both streams, then SIGTERM.
+auto_run() {
+  load
+  start_daemon -r -s 0,1 "$@"
+  wait_inserts 6
+  stop_daemon
+  finish
+}
+
+camera_board() {
+  # Start-up without -r: the clock command runs for real.
+  begin startup
+  date +%s >"$dir/clock_before"
+  load
+  stampel -s 0,1 >"$dir/stdout" 2>"$dir/stderr"
+  echo $? >"$dir/status"
+  date +%s >"$dir/clock_after"
+  finish
+
+  begin auto-camera
+  auto_run
+}
+
+fixed_board() {
+  begin auto
+  auto_run
+
+  begin auto-freetype
+  auto_run -f 0
+
+  # The daemon starts before the driver is there.
+  # "window" holds the uptimes from the daemon's start to the driver's load.
+  begin late
+  w0=$(up)
+  start_daemon -r -s 0,1
+  sleep "$(awk '{ print $1 / 1000 }' /board/late.ms)"
+  load
+  echo "$w0 $(up)" >"$dir/window"
+  wait_inserts 6
+  stop_daemon
+  finish
+
+  # The fourth overlay record fails: the daemon stops by itself. SIGKILL
+  # after 30 s only keeps a hung daemon from stopping the run.
+  begin fail
+  load fail=set_overlay_insert:3
+  timeout -s KILL 30 stampel -r -s 0,1 >"$dir/stdout" 2>"$dir/stderr"
+  echo $? >"$dir/status"
+  finish
+
+  # The driver's own answers, rules and log, through its control file.
+  begin driver
+  load
+  iavprobe >"$dir/stdout" 2>"$dir/stderr"
+  echo $? >"$dir/status"
+  finish
+}
+
+# shellcheck disable=SC2154 # vmtest comes from the kernel command line
+case "$vmtest" in
+  camera) camera_board ;;
+  fixed) fixed_board ;;
+  *) echo "unknown board '$vmtest'" >"$OUT/notes" ;;
+esac
+
+dmesg >"$OUT/dmesg"
+echo "@@archive"
+tar -C /tmp -cf - out | gzip | base64
+echo "@@end $(up)"
+poweroff -f
