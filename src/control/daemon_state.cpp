@@ -13,6 +13,7 @@
 #include "overlay/refused_files.h"
 #include "overlay/string_area.h"
 #include "overlay/text_clut.h"
+#include "overlay/text_memory.h"
 #include "status/camera_id.h"
 #include "status/datetime_moon.h"
 #include "status/temperature_battery.h"
@@ -34,6 +35,7 @@ void reset_daemon_state() {
     record_check_reset();
     refused_files_reset();
     string_area_reset();
+    text_memory_reset();
     camera_id_reset();
     datetime_moon_reset();
     temperature_battery_reset();

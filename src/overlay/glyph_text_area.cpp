@@ -8,6 +8,7 @@
 #include "overlay/glyph_sets.h"
 #include "overlay/overlay_buffer.h"
 #include "overlay/text_clut.h"
+#include "overlay/text_memory.h"
 
 namespace {
 
@@ -87,12 +88,19 @@ void describe_text_bitmap(TextItem* item, uint32_t pen, uint32_t rows, uint32_t 
     bitmap.valid = 1;
 }
 
-// An area that would pass the stream's right edge is moved left to end on it.
-void keep_inside_right_edge(int stream, int area, uint32_t stream_width) {
-    OverlayArea& a = overlay_inserts[stream].areas[area];
-    if (static_cast<uint32_t>(a.start_x) + a.width <= stream_width) return;
-    a.start_x = a.width > stream_width ? 0 : static_cast<uint16_t>(stream_width - a.width);
+void warn_moved_onto_right_edge(int stream, int area) {
+    const OverlayArea& a = overlay_inserts[stream].areas[area];
     printf("****Waring Invalid off_x:%d w:%d s:%d a:%d, auto adjust\n,", a.start_x, a.width, stream, area);
+}
+
+// An area that would pass the stream's right edge is moved left to end on it.
+// Returns whether it was.
+bool keep_inside_right_edge(int stream, int area, uint32_t stream_width) {
+    OverlayArea& a = overlay_inserts[stream].areas[area];
+    if (static_cast<uint32_t>(a.start_x) + a.width <= stream_width) return false;
+    a.start_x = a.width > stream_width ? 0 : static_cast<uint16_t>(stream_width - a.width);
+    warn_moved_onto_right_edge(stream, area);
+    return true;
 }
 
 }  // namespace
@@ -103,6 +111,20 @@ int insert_string_ovlerylay_cpio_same_fastosd(int stream, int area, uint8_t* des
         report_text_failure(item);
         return -1;
     }
+    // The same text from the same glyphs at the same place as on the stream's
+    // last pass: its bytes and entry are still right.
+    const TextAreaKey key =
+        text_area_key(*item, item->glyph_index_mem, static_cast<uint32_t>(destination - overlay_buffer), stream_width);
+    uint32_t kept_size = 0;
+    bool warned = false;
+    if (text_area_unchanged(stream, area, key, item, &kept_size, &warned)) {
+        *size = kept_size;
+        if (kept_size > room) return kAreaOverBudget;
+        if (warned) warn_moved_onto_right_edge(stream, area);
+        return 0;
+    }
+    forget_text_area(stream, area);
+
     const GlyphIndexEntry cell = glyph_index_entry(item->glyph_index_mem, 0);
     const uint32_t rows = (cell.height + 3) & ~3u;
     PlacedText text;
@@ -133,7 +155,8 @@ int insert_string_ovlerylay_cpio_same_fastosd(int stream, int area, uint8_t* des
     fill_area_entry(stream, area,
                     AreaPlacement{item->bitmap.width, static_cast<uint16_t>(row_length), static_cast<uint16_t>(rows),
                                   item->x, item->y, clut_offset, destination});
-    keep_inside_right_edge(stream, area, stream_width);
+    warned = keep_inside_right_edge(stream, area, stream_width);
     *size = static_cast<uint32_t>(area_size);
+    remember_text_area(stream, area, key, *item, *size, warned);
     return 0;
 }

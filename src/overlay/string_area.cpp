@@ -11,6 +11,7 @@
 #include "overlay/area_result.h"
 #include "overlay/overlay_buffer.h"
 #include "overlay/text_clut.h"
+#include "overlay/text_memory.h"
 #include "platform/platform.h"
 #include "text2bitmap.h"
 
@@ -91,6 +92,14 @@ int text_set_font(TextItem* item) {
     font_in_force = want;
     font_chosen = true;
     return 0;
+}
+
+// The block a text is rendered into before it is copied into its area, kept
+// from text to text and pass to pass: once it has grown to the largest box it
+// costs no allocation.
+std::vector<uint8_t>& scratch_block() {
+    static std::vector<uint8_t> block;
+    return block;
 }
 
 void report_insert_failure(const TextItem* item) {
@@ -185,10 +194,20 @@ int insert_string_ovlerylay_new_cpio(int stream, int area, TextItem* item, uint8
                item->text, area, stream);
         return -1;
     }
+    // The same text in the same font, size and box at the same place as on
+    // the stream's last pass: its bytes and entry are still right.
+    const TextAreaKey key = text_area_key(*item, nullptr, static_cast<uint32_t>(destination - overlay_buffer), 0);
+    uint32_t kept_size = 0;
+    bool warned = false;
+    if (text_area_unchanged(stream, area, key, item, &kept_size, &warned)) {
+        *size = kept_size;
+        return kept_size > room ? kAreaOverBudget : 0;
+    }
+    forget_text_area(stream, area);
+
     TextBox box{static_cast<uint16_t>(item->x), static_cast<uint16_t>(item->y), static_cast<uint16_t>(item->w),
                 static_cast<uint16_t>(item->h)};
-    // The block lives for this call only.
-    std::vector<uint8_t> block;
+    std::vector<uint8_t>& block = scratch_block();
     if (text_string_convert(item, box, &block) < 0) {
         report_insert_failure(item);
         return -1;
@@ -208,6 +227,7 @@ int insert_string_ovlerylay_new_cpio(int stream, int area, TextItem* item, uint8
     memcpy(destination, block.data(), area_size);
     item->bitmap.data = nullptr;
     fill_area_entry(stream, area, AreaPlacement{box.w, box.w, box.h, box.x, box.y, clut_offset, destination});
+    remember_text_area(stream, area, key, *item, area_size, false);
 
     *size = area_size;
     return 0;

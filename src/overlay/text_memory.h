@@ -1,0 +1,53 @@
+// What each text area of each stream showed after its last pass. Only the
+// time changes every second, the date once a day and the other texts almost
+// never, so a text whose content, place, size and source are the same as in
+// the stream's last pass is not rendered or copied again: its bytes in the
+// buffer and its area entry are already right. The driver still gets the
+// whole record on every pass.
+#pragma once
+
+#include <cstdint>
+
+#include "core/settings.h"
+#include "platform/driver_records.h"
+
+// Everything a text area's bytes and entry depend on.
+struct TextAreaKey {
+    char text[sizeof(TextItem::text)];
+    const void* source;       // the glyph set in use, or null for the font
+    char font_path[sizeof(TextItem::font_path)];
+    uint32_t font_size;
+    int32_t x, y, w, h;
+    int32_t show;
+    uint32_t stream_width;
+    uint8_t res_index;
+    uint8_t background;
+    uint32_t data_offset;
+};
+
+// The key of `item` composed at `destination` (for a stream `stream_width`
+// wide; 0 where the width does not matter).
+TextAreaKey text_area_key(const TextItem& item, const void* source, uint32_t data_offset, uint32_t stream_width);
+
+// True when area `area` of stream `stream` was composed from exactly `key` on
+// the stream's last pass and its entry in the record is still the one that
+// pass wrote: `*size` then receives its size, `*warned` whether that pass
+// moved it onto the stream's right edge, and the item's `bitmap` is described
+// as then.
+bool text_area_unchanged(int stream, int area, const TextAreaKey& key, TextItem* item, uint32_t* size,
+                         bool* warned);
+
+// Remembers what the area now shows (after its entry has been filled).
+void remember_text_area(int stream, int area, const TextAreaKey& key, const TextItem& item, uint32_t size,
+                        bool warned);
+
+// Forgets one area (it failed or was switched off) or all of a stream's.
+void forget_text_area(int stream, int area);
+void forget_text_areas(int stream);
+
+// Test hook: with `on` every text is rendered and copied on every pass, as
+// the same buffer must then result.
+void recompose_every_text(bool on);
+
+// Forgets everything, as at process start.
+void text_memory_reset();
