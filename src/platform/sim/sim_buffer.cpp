@@ -18,7 +18,7 @@
 
 namespace {
 
-void* fail(int err, const std::string& fields) {
+void* fail(int err, const LogLine& fields) {
     sim_log_entry("mmap", -1, err, fields);
     errno = err;
     return MAP_FAILED;
@@ -42,9 +42,11 @@ int open_buffer_file(const std::string& host_path, uint32_t size) {
 }  // namespace
 
 void* platform_mmap(size_t length, int prot, int flags, int fd, off_t offset) {
-    std::string fields = ",\"length\":" + std::to_string(length) + ",\"offset\":" +
-                         std::to_string(static_cast<long long>(offset)) +
-                         ",\"prot\":" + std::to_string(prot) + ",\"flags\":" + std::to_string(flags);
+    LogLine fields;
+    fields.number("length", length);
+    fields.signed_number("offset", offset);
+    fields.signed_number("prot", prot);
+    fields.signed_number("flags", flags);
     if (!sim_driver_owns(fd)) return fail(sim_foreign_fd_errno(fd, ENODEV), fields);
 
     const SimDriverConfig* config = nullptr;

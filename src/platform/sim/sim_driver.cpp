@@ -79,7 +79,7 @@ int request_of_code(unsigned long code) {
 }
 
 // Logs a request and returns its result with errno set as the log says.
-int finish(int request, int result, int err, const std::string& fields) {
+int finish(int request, int result, int err, const LogLine& fields) {
     sim_log_entry(sim_request_name(request), result, err, fields);
     errno = err;
     return result;
@@ -196,7 +196,9 @@ int platform_open_driver(const char* path, int flags) {
     }
     if (!session.active || session.root != root) begin_session(root);
 
-    std::string fields = ",\"path\":" + sim_json_string(path) + ",\"flags\":" + std::to_string(flags);
+    LogLine fields;
+    fields.string("path", path);
+    fields.signed_number("flags", flags);
     std::string host = sim_resolve(path);
     if (host != session.node_host) {
         session.node_path = path;
@@ -220,20 +222,21 @@ int platform_open_driver(const char* path, int flags) {
     }
     session.fds.push_back(fd);
     sim_driver_count_success(kSimOpen);
-    sim_log_entry("open", 0, 0, fields + ",\"fd\":" + std::to_string(fd));
+    fields.signed_number("fd", fd);
+    sim_log_entry("open", 0, 0, fields);
     return fd;
 }
 
 int platform_ioctl(int fd, unsigned long code, void* record) {
     int request = request_of_code(code);
     uint8_t* r = static_cast<uint8_t*>(record);
-    std::string fields;
+    LogLine fields;
     if (request < 0) {
         char buf[48];
         snprintf(buf, sizeof buf, ",\"code\":\"0x%08lX\"", code);
-        fields = buf;
+        fields.raw(buf);
     } else if (r != nullptr) {
-        fields = sim_record_fields(request, r);
+        sim_record_fields(request, r, &fields);
     }
 
     if (!sim_driver_owns(fd)) return finish(request, -1, sim_foreign_fd_errno(fd, ENOTTY), fields);
@@ -248,5 +251,7 @@ int platform_ioctl(int fd, unsigned long code, void* record) {
     if (err != 0) return finish(request, -1, err, fields);
     sim_driver_count_success(request);
     // Logged after the answer, so that the log shows what the daemon got back.
-    return finish(request, 0, 0, sim_record_fields(request, r));
+    LogLine answered;
+    sim_record_fields(request, r, &answered);
+    return finish(request, 0, 0, answered);
 }

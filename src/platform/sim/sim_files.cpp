@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
@@ -35,7 +36,7 @@ struct timespec monotonic_now() {
 // $STAMPEL_SIM_ROOT/sim/clock, as last read: a test moves the simulated wall
 // clock by writing a new number of seconds into it.
 struct ClockFile {
-    std::string host_path;
+    char host_path[PATH_MAX] = "";
     bool stat_known = false;
     struct stat st = {};
     int64_t read_at_ns = 0;
@@ -77,10 +78,14 @@ bool parse_seconds(const std::string& text, int64_t* value) {
 void follow_clock_file() {
     const char* root = sim_root_dir();
     if (root == nullptr) return;
-    const std::string path = std::string(root) + "/sim/clock";
-    if (path != clock_file.host_path) clock_file = ClockFile{path};
+    char path[PATH_MAX];
+    if (snprintf(path, sizeof path, "%s/sim/clock", root) >= static_cast<int>(sizeof path)) return;
+    if (strcmp(path, clock_file.host_path) != 0) {
+        clock_file = ClockFile();
+        snprintf(clock_file.host_path, sizeof clock_file.host_path, "%s", path);
+    }
     struct stat st;
-    if (stat(path.c_str(), &st) < 0) {
+    if (stat(path, &st) < 0) {
         clock_file.stat_known = false;
         return;
     }
@@ -109,11 +114,17 @@ void follow_clock_file() {
 
 const char* sim_root_dir() { return getenv("STAMPEL_SIM_ROOT"); }
 
+bool sim_resolve(const char* path, char* out, size_t size) {
+    const char* root = path != nullptr && path[0] == '/' ? sim_root_dir() : nullptr;
+    const int length = snprintf(out, size, "%s%s", root != nullptr ? root : "", path != nullptr ? path : "");
+    return length >= 0 && static_cast<size_t>(length) < size;
+}
+
 std::string sim_resolve(const char* path) {
-    if (path == nullptr) return std::string();
-    if (path[0] != '/') return path;
-    const char* root = sim_root_dir();
-    return std::string(root ? root : "") + path;
+    char host[PATH_MAX];
+    if (sim_resolve(path, host, sizeof host)) return host;
+    const char* root = path != nullptr && path[0] == '/' ? sim_root_dir() : nullptr;
+    return std::string(root != nullptr ? root : "") + (path != nullptr ? path : "");
 }
 
 int platform_start() {
@@ -125,16 +136,27 @@ int platform_start() {
     return 0;
 }
 
+// Paths are resolved into a buffer on the stack: reading the camera's files
+// allocates nothing in the simulator that the device would not.
 FILE* platform_fopen(const char* path, const char* mode) {
-    return fopen(sim_resolve(path).c_str(), mode);
+    char host[PATH_MAX];
+    if (!sim_resolve(path, host, sizeof host)) {
+        errno = ENAMETOOLONG;
+        return nullptr;
+    }
+    return fopen(host, mode);
 }
 
-int platform_stat(const char* path, struct stat* st) { return stat(sim_resolve(path).c_str(), st); }
-
-int platform_file_path(const char* path, char* out, size_t size) {
-    const int length = snprintf(out, size, "%s", sim_resolve(path).c_str());
-    return length >= 0 && static_cast<size_t>(length) < size ? 0 : -1;
+int platform_stat(const char* path, struct stat* st) {
+    char host[PATH_MAX];
+    if (!sim_resolve(path, host, sizeof host)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    return stat(host, st);
 }
+
+int platform_file_path(const char* path, char* out, size_t size) { return sim_resolve(path, out, size) ? 0 : -1; }
 
 void sim_clock_fix(time_t t) {
     sim_clock.mode = ClockMode::fixed;

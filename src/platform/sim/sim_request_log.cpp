@@ -4,11 +4,10 @@
 #include "platform/sim/sim_request_log.h"
 
 #include <cerrno>
-#include <cinttypes>
-#include <cstdio>
-#include <memory>
-#include <sys/stat.h>
+#include <cstring>
+#include <fcntl.h>
 #include <time.h>
+#include <unistd.h>
 
 #include "platform/byte_order.h"
 #include "platform/sim/sim_driver_config.h"
@@ -17,120 +16,166 @@
 namespace {
 
 struct RequestLog {
-    std::unique_ptr<FILE, decltype(&fclose)> file{nullptr, &fclose};
+    int fd = -1;
     uint64_t seq = 0;
     struct timespec start = {0, 0};
 };
 
 RequestLog request_log;
 
-void add(std::string* out, const char* name, uint64_t value) {
-    char buf[64];
-    snprintf(buf, sizeof buf, ",\"%s\":%" PRIu64, name, value);
-    *out += buf;
-}
+const char kHexDigits[] = "0123456789abcdef";
 
 // One 24-byte overlay area.
-std::string area_object(const uint8_t* a) {
-    char buf[256];
-    snprintf(buf, sizeof buf,
-             "{\"enable\":%u,\"width\":%u,\"pitch\":%u,\"height\":%u,\"total_size\":%" PRIu32
-             ",\"start_x\":%u,\"start_y\":%u,\"clut_offset\":%" PRIu32 ",\"data_offset\":%" PRIu32 "}",
-             get_le16(a + 0), get_le16(a + 2), get_le16(a + 4), get_le16(a + 6), get_le32(a + 8), get_le16(a + 12),
-             get_le16(a + 14), get_le32(a + 16), get_le32(a + 20));
-    return buf;
+void area_object(const uint8_t* a, LogLine* out) {
+    out->raw("{\"enable\":");
+    out->decimal(get_le16(a + 0));
+    out->number("width", get_le16(a + 2));
+    out->number("pitch", get_le16(a + 4));
+    out->number("height", get_le16(a + 6));
+    out->number("total_size", get_le32(a + 8));
+    out->number("start_x", get_le16(a + 12));
+    out->number("start_y", get_le16(a + 14));
+    out->number("clut_offset", get_le32(a + 16));
+    out->number("data_offset", get_le32(a + 20));
+    out->character('}');
 }
 
 }  // namespace
 
+void LogLine::raw(const char* text) {
+    while (*text != '\0') character(*text++);
+}
+
+void LogLine::character(char c) {
+    if (length_ + 1 < sizeof text_) text_[length_++] = c;
+    text_[length_] = '\0';
+}
+
+void LogLine::decimal(uint64_t value) {
+    char digits[24];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (n > 0) character(digits[--n]);
+}
+
+void LogLine::hex_byte(uint8_t value) {
+    character(kHexDigits[value >> 4]);
+    character(kHexDigits[value & 15]);
+}
+
+void LogLine::number(const char* name, uint64_t value) {
+    raw(",\"");
+    raw(name);
+    raw("\":");
+    decimal(value);
+}
+
+void LogLine::signed_number(const char* name, int64_t value) {
+    raw(",\"");
+    raw(name);
+    raw("\":");
+    if (value < 0) {
+        character('-');
+        decimal(static_cast<uint64_t>(-(value + 1)) + 1);
+    } else {
+        decimal(static_cast<uint64_t>(value));
+    }
+}
+
+void LogLine::string(const char* name, const char* value) {
+    raw(",\"");
+    raw(name);
+    raw("\":\"");
+    for (const char* p = value; p != nullptr && *p != '\0'; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c == '"' || c == '\\') {
+            character('\\');
+            character(static_cast<char>(c));
+        } else if (c < 0x20) {
+            raw("\\u00");
+            hex_byte(c);
+        } else {
+            character(static_cast<char>(c));
+        }
+    }
+    character('"');
+}
+
 int sim_log_start(const std::string& host_path) {
     sim_log_stop();
     if (sim_make_parent_dirs(host_path) < 0) return -1;
-    request_log.file.reset(fopen(host_path.c_str(), "w"));
-    if (!request_log.file) return -1;
-    // Room for the longest line, so that each line reaches the file in one
-    // write and a reader never sees half of one.
-    setvbuf(request_log.file.get(), nullptr, _IOFBF, 1 << 16);
+    request_log.fd = open(host_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (request_log.fd < 0) return -1;
     request_log.seq = 0;
     clock_gettime(CLOCK_MONOTONIC, &request_log.start);
     return 0;
 }
 
-void sim_log_stop() { request_log.file.reset(); }
+void sim_log_stop() {
+    if (request_log.fd >= 0) close(request_log.fd);
+    request_log.fd = -1;
+}
 
-void sim_log_entry(const char* request, int result, int err, const std::string& fields) {
-    if (!request_log.file) return;
-    int saved_errno = errno;
+void sim_log_entry(const char* request, int result, int err, const LogLine& fields) {
+    if (request_log.fd < 0) return;
+    const int saved_errno = errno;
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    int64_t ms = (static_cast<int64_t>(now.tv_sec) - request_log.start.tv_sec) * 1000 +
-                 (now.tv_nsec - request_log.start.tv_nsec) / 1000000;
+    const int64_t ms = (static_cast<int64_t>(now.tv_sec) - request_log.start.tv_sec) * 1000 +
+                       (now.tv_nsec - request_log.start.tv_nsec) / 1000000;
     ++request_log.seq;
-    fprintf(request_log.file.get(),
-            "{\"seq\":%" PRIu64 ",\"t_ms\":%" PRId64 ",\"request\":\"%s\",\"result\":%d,\"errno\":%d%s}\n",
-            request_log.seq, ms, request, result, err, fields.c_str());
-    fflush(request_log.file.get());
+    LogLine line;
+    line.raw("{\"seq\":");
+    line.decimal(request_log.seq);
+    line.signed_number("t_ms", ms);
+    line.raw(",\"request\":\"");
+    line.raw(request);
+    line.character('"');
+    line.signed_number("result", result);
+    line.signed_number("errno", err);
+    line.raw(fields.text());
+    line.raw("}\n");
+    // One write a line: a reader never sees half of one.
+    const ssize_t written = write(request_log.fd, line.text(), line.length());
+    (void)written;
     errno = saved_errno;
 }
 
-std::string sim_record_fields(int request, const uint8_t* r) {
-    std::string out;
+void sim_record_fields(int request, const uint8_t* r, LogLine* out) {
     switch (request) {
-    case kSimCheckDisable: {
-        static const char digits[] = "0123456789abcdef";
-        out = ",\"hex\":\"";
-        for (int i = 0; i < 40; ++i) {
-            out += digits[r[i] >> 4];
-            out += digits[r[i] & 15];
-        }
-        out += "\"";
+    case kSimCheckDisable:
+        out->raw(",\"hex\":\"");
+        for (int i = 0; i < 40; ++i) out->hex_byte(r[i]);
+        out->character('"');
         break;
-    }
     case kSimQueryBuf:
-        add(&out, "buffer_id", get_le32(r));
-        add(&out, "length", get_le32(r + 4));
-        add(&out, "offset", get_le32(r + 8));
+        out->number("buffer_id", get_le32(r));
+        out->number("length", get_le32(r + 4));
+        out->number("offset", get_le32(r + 8));
         break;
     case kSimStreamState:
-        add(&out, "id", get_le32(r));
-        add(&out, "state", get_le32(r + 4));
+        out->number("id", get_le32(r));
+        out->number("state", get_le32(r + 4));
         break;
     case kSimStreamFormat:
-        add(&out, "id", get_le32(r));
-        add(&out, "width", get_le32(r + 12));
-        add(&out, "height", get_le32(r + 16));
+        out->number("id", get_le32(r));
+        out->number("width", get_le32(r + 12));
+        out->number("height", get_le32(r + 16));
         break;
     case kSimSetOverlayInsert:
-        add(&out, "id", get_le32(r));
-        add(&out, "enable", r[4]);
-        out += ",\"areas\":[";
+        out->number("id", get_le32(r));
+        out->number("enable", r[4]);
+        out->raw(",\"areas\":[");
         for (int i = 0; i < 12; ++i) {
-            if (i > 0) out += ",";
-            out += area_object(r + 8 + 24 * i);
+            if (i > 0) out->character(',');
+            area_object(r + 8 + 24 * i, out);
         }
-        out += "]";
+        out->character(']');
         break;
     default:
         break;
     }
-    return out;
-}
-
-std::string sim_json_string(const char* s) {
-    std::string out = "\"";
-    for (const char* p = s; p && *p; ++p) {
-        unsigned char c = static_cast<unsigned char>(*p);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char buf[8];
-            snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    out += "\"";
-    return out;
 }

@@ -1,10 +1,37 @@
 // The simulated driver's request log: one JSON object per line for every call
-// the daemon makes of the driver, in order, flushed line by line so that a
-// test or the snapshot tool can read it while the daemon runs.
+// the daemon makes of the driver, in order, each line written whole with one
+// write so that a test or the snapshot tool can read it while the daemon
+// runs. A line is built in a fixed buffer: logging a request allocates
+// nothing, so the simulator does not hide the daemon's own allocations.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+
+// A line, or the fields of one, being built. The longest line, an overlay
+// insert with its twelve areas, takes under 2 KiB; what does not fit is cut.
+class LogLine {
+public:
+    // Appends text as it is.
+    void raw(const char* text);
+    // Appends `,"name":value`.
+    void number(const char* name, uint64_t value);
+    void signed_number(const char* name, int64_t value);
+    // Appends `,"name":"value"` with the value escaped for JSON.
+    void string(const char* name, const char* value);
+    // Appends one character, a whole decimal number, two hex digits.
+    void character(char c);
+    void decimal(uint64_t value);
+    void hex_byte(uint8_t value);
+
+    const char* text() const { return text_; }
+    size_t length() const { return length_; }
+
+private:
+    char text_[4096];
+    size_t length_ = 0;
+};
 
 // Starts a fresh log at `host_path` (truncated; its folder is created) and
 // restarts the sequence numbers and the millisecond clock. Returns 0 or -1.
@@ -15,12 +42,9 @@ void sim_log_stop();
 
 // Appends {"seq":..,"t_ms":..,"request":"<name>","result":..,"errno":..<fields>}.
 // `fields` is empty or starts with a comma.
-void sim_log_entry(const char* request, int result, int err, const std::string& fields);
+void sim_log_entry(const char* request, int result, int err, const LogLine& fields);
 
-// The fields of a driver record decoded from its raw little-endian bytes, as
-// `,"name":value` pairs. `request` is a SimRequest; the record must hold the
-// request's full length (12, 8, 36, 40 or 296 bytes).
-std::string sim_record_fields(int request, const uint8_t* record);
-
-// `s` as a JSON string literal, quotes included.
-std::string sim_json_string(const char* s);
+// Appends the fields of a driver record, decoded from its raw little-endian
+// bytes, as `,"name":value` pairs. `request` is a SimRequest; the record must
+// hold the request's full length (12, 8, 36, 40 or 296 bytes).
+void sim_record_fields(int request, const uint8_t* record, LogLine* fields);
