@@ -47,6 +47,8 @@ bool same_font(const FontChoice& a, const FontChoice& b) {
     return a.pixel_size == b.pixel_size && strncmp(a.path, b.path, sizeof a.path) == 0;
 }
 
+bool locale_taken = false;
+
 FontChoice font_in_force{};
 bool font_chosen = false;
 // A font that cannot be set is not tried again: a missing or broken file
@@ -162,7 +164,12 @@ void describe_text_bitmap(TextItem* item, const TextBox& box) {
 }  // namespace
 
 int text_string_convert(TextItem* item, TextBox& box, std::vector<uint8_t>* block) {
-    setlocale(LC_ALL, "");
+    // The texts' characters are read in the environment's locale, taken once:
+    // setting it costs more than converting a text.
+    if (!locale_taken) {
+        setlocale(LC_ALL, "");
+        locale_taken = true;
+    }
     wchar_t wide[kMaxWideChars + 1];
     if (!char_to_wchar(item, wide)) {
         printf("---->%s:%d char_to_wchar error\n", "text_string_convert", 928);
@@ -234,6 +241,7 @@ int insert_string_ovlerylay_new_cpio(int stream, int area, TextItem* item, uint8
 }
 
 void string_area_reset() {
+    locale_taken = false;
     font_in_force = FontChoice{};
     font_chosen = false;
     refused_count = 0;

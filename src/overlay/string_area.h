@@ -41,6 +41,7 @@ int text_string_convert(TextItem* item, TextBox& box, std::vector<uint8_t>* bloc
 int insert_string_ovlerylay_new_cpio(int stream, int area, TextItem* item, uint8_t* destination,
                                      uint32_t* size, uint32_t room);
 
-// Forgets the font in force and the fonts refused, as at process start (the
-// library is stopped or started again with it).
+// Forgets the font in force, the fonts refused and that the locale was taken
+// from the environment, as at process start (the library is stopped or
+// started again with it).
 void string_area_reset();
