@@ -26,6 +26,7 @@ bool attach_glyph_set(int res_index) {
     for (TextItem& item : g_settings.text_items) {
         item.glyph_index_mem = set->font_index_mem.data();
         item.glyph_mem = set->font_mem.data();
+        item.glyph_lookup = set->lookup.first_entry;
         item.glyph_index_size = static_cast<uint32_t>(set->font_index_mem.size());
         item.glyph_mem_size = static_cast<uint32_t>(set->font_mem.size());
         item.res_index = static_cast<uint8_t>(res_index);

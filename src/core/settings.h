@@ -53,6 +53,7 @@ struct TextItem {
     uint8_t color[3];         // red, green, blue
     const uint8_t* glyph_index_mem; // borrowed from the glyph set in use
     const uint8_t* glyph_mem;       // borrowed from the glyph set in use
+    const int8_t* glyph_lookup;     // borrowed: the set's first entry per byte code (null: search the index)
     uint32_t glyph_index_size; // byte lengths of the two blocks, so that every
     uint32_t glyph_mem_size;   // glyph read stays inside them
     uint8_t res_index;

@@ -157,6 +157,7 @@ int load_stream_font_resource_to_mem(int res_index) {
     slot->res_index = static_cast<uint8_t>(res_index);
     snprintf(slot->index_path, sizeof slot->index_path, "%s", index_path);
     snprintf(slot->mem_path, sizeof slot->mem_path, "%s", mem_path);
+    slot->lookup = make_glyph_lookup(index_mem.data());
     slot->font_index_mem = std::move(index_mem);
     slot->font_mem = std::move(glyph_mem);
     slot->loaded = 1;
@@ -190,6 +191,17 @@ int find_glyph_entry(const uint8_t* index_mem, uint8_t code, GlyphIndexEntry* en
         }
     }
     return -1;
+}
+
+GlyphLookup make_glyph_lookup(const uint8_t* index_mem) {
+    GlyphLookup lookup;
+    for (int8_t& entry : lookup.first_entry) entry = -1;
+    // From the last searched entry to the first, so that the first match wins.
+    for (int i = kGlyphIndexSearched - 1; i >= 0; --i) {
+        const uint32_t code = get_le32(index_mem + static_cast<size_t>(i) * kGlyphIndexEntrySize);
+        if (code < 256) lookup.first_entry[code] = static_cast<int8_t>(i);
+    }
+    return lookup;
 }
 
 uint32_t glyph_advance(int res_index, uint8_t code, uint32_t cell_width, uint32_t glyph_width) {

@@ -17,6 +17,13 @@ constexpr int kGlyphIndexEntrySize = 16;
 constexpr int kGlyphIndexSearched = 67;
 constexpr long kGlyphIndexMinBytes = kGlyphIndexEntrySize * kGlyphIndexSearched;  // 1072
 
+// For each byte code, the first of the 67 searched entries that holds it (-1:
+// none), made once when the set is loaded, so that looking a character up
+// does not search the index on every pass.
+struct GlyphLookup {
+    int8_t first_entry[256];
+};
+
 // One loaded glyph set. The table owns both blocks of a loaded slot; text
 // items only borrow pointers into them.
 struct FontResource {
@@ -24,6 +31,7 @@ struct FontResource {
     char mem_path[128];
     std::vector<uint8_t> font_index_mem;  // the glyph index file's bytes
     std::vector<uint8_t> font_mem;        // the glyph memory file's bytes
+    GlyphLookup lookup;                   // the searched entries by character code
     uint8_t res_index;
     uint8_t loaded;
 };
@@ -71,6 +79,9 @@ GlyphIndexEntry glyph_index_entry(const uint8_t* index_mem, int i);
 // Finds the first of the 67 searched entries whose code is `code`. Returns 0
 // and fills `entry`, or -1 when the character is not in the set.
 int find_glyph_entry(const uint8_t* index_mem, uint8_t code, GlyphIndexEntry* entry);
+
+// The lookup table of a loaded index (at least 67 entries).
+GlyphLookup make_glyph_lookup(const uint8_t* index_mem);
 
 // Pixel columns the composition takes for character `code` of resolution
 // index `res_index`: the cell width `cell_width`, or the resolution's own

@@ -38,11 +38,13 @@ bool look_up_glyphs(const TextItem* item, const GlyphIndexEntry& cell, PlacedTex
     for (uint32_t i = 0; i < n; i++) {
         const uint8_t c = static_cast<uint8_t>(item->text[i]);
         PlacedGlyph& g = text->glyphs[i];
-        if (find_glyph_entry(item->glyph_index_mem, c, &g.entry) < 0) {
+        const int entry = item->glyph_lookup[c];
+        if (entry < 0) {
             printf("Char(%c) not found in font_index_mem_addr\n", c);
             report_text_failure(item);
             return false;
         }
+        g.entry = glyph_index_entry(item->glyph_index_mem, entry);
         g.advance = glyph_advance(item->res_index, c, cell.width, g.entry.width);
         text->advances += g.advance;
         if (c == 'W') text->wide_count++;
@@ -51,28 +53,71 @@ bool look_up_glyphs(const TextItem* item, const GlyphIndexEntry& cell, PlacedTex
     return true;
 }
 
-// Copies `advance` columns of every glyph's rows into the area's block of
-// `rows` rows of `row_length` bytes, clipped to the block and to the glyph
-// memory whatever the glyph set says. Returns the pen's end.
-uint32_t copy_glyphs(const TextItem* item, const PlacedText& text, uint8_t* block, uint32_t rows,
-                     uint32_t row_length) {
-    uint32_t pen = 0;
-    for (uint32_t i = 0; i < text.count; i++) {
-        const PlacedGlyph& g = text.glyphs[i];
-        if (item->show) {
-            const uint32_t glyph_rows = g.entry.height < rows ? g.entry.height : rows;
-            const uint32_t columns = pen >= row_length ? 0 : (g.advance < row_length - pen ? g.advance : row_length - pen);
-            for (uint32_t j = 0; j < glyph_rows && columns > 0; j++) {
-                const uint64_t from = static_cast<uint64_t>(g.entry.offset) + static_cast<uint64_t>(j) * g.entry.width;
-                if (from >= item->glyph_mem_size) break;
-                const uint64_t left = item->glyph_mem_size - from;
-                const uint32_t count = columns < left ? columns : static_cast<uint32_t>(left);
-                memcpy(block + static_cast<size_t>(j) * row_length + pen, item->glyph_mem + from, count);
-            }
-        }
-        pen += g.advance;
+// Copies `rows` rows of `count` bytes from a glyph (rows `width` apart) into
+// the area (rows `row_length` apart). The cells of a set are a few fixed
+// widths, which the compiler copies in two or three moves: a call of memcpy
+// would cost more to start than to copy a glyph row.
+template <uint32_t kCount>
+void copy_rows_of(uint8_t* to, uint32_t row_length, const uint8_t* from, uint32_t width, uint32_t rows) {
+    for (uint32_t j = 0; j < rows; ++j, to += row_length, from += width) memcpy(to, from, kCount);
+}
+
+void copy_rows(uint8_t* to, uint32_t row_length, const uint8_t* from, uint32_t width, uint32_t rows, uint32_t count) {
+    switch (count) {
+    case 16: return copy_rows_of<16>(to, row_length, from, width, rows);
+    case 12: return copy_rows_of<12>(to, row_length, from, width, rows);
+    case 8: return copy_rows_of<8>(to, row_length, from, width, rows);
+    default:
+        for (uint32_t j = 0; j < rows; ++j, to += row_length, from += width) memcpy(to, from, count);
     }
-    return pen;
+}
+
+void fill_rows(uint8_t* to, uint32_t row_length, uint32_t rows, uint32_t count, uint8_t value) {
+    if (count == 0) return;
+    for (uint32_t j = 0; j < rows; ++j, to += row_length) memset(to, value, count);
+}
+
+// Writes the area's block of `rows` rows of `row_length` bytes, glyph by
+// glyph, each byte once: every glyph's `advance` columns from its rows in the
+// glyph memory, clipped to the block and to the glyph memory whatever the
+// glyph set says, and the background value wherever no glyph byte lands (past
+// a glyph's last row or the memory's end, past the pen, or everywhere for a
+// hidden text). Returns the pen's end.
+uint32_t compose_glyph_rows(const TextItem* item, const PlacedText& text, uint8_t* block, uint32_t rows,
+                            uint32_t row_length, uint8_t background) {
+    uint32_t pen_end = 0;
+    for (uint32_t i = 0; i < text.count; i++) pen_end += text.glyphs[i].advance;
+    if (!item->show) {
+        memset(block, background, static_cast<size_t>(rows) * row_length);
+        return pen_end;
+    }
+    uint32_t pen = 0;
+    for (uint32_t i = 0; i < text.count && pen < row_length; i++) {
+        const PlacedGlyph& g = text.glyphs[i];
+        const uint32_t columns = g.advance < row_length - pen ? g.advance : row_length - pen;
+        // Rows whose `columns` bytes all lie in the glyph memory (all of them in
+        // a sound set) are copied whole; where the memory's end cuts rows
+        // short, each takes what is left of it; none past the glyph's height.
+        const uint32_t glyph_rows = g.entry.height < rows ? g.entry.height : rows;
+        const auto start_of = [&](uint32_t j) {
+            return static_cast<uint64_t>(g.entry.offset) + static_cast<uint64_t>(j) * g.entry.width;
+        };
+        uint32_t whole = 0;
+        while (whole < glyph_rows && start_of(whole) + columns <= item->glyph_mem_size) ++whole;
+        uint8_t* at = block + pen;
+        copy_rows(at, row_length, item->glyph_mem + g.entry.offset, g.entry.width, whole, columns);
+        uint32_t done = whole;
+        for (; done < glyph_rows && start_of(done) < item->glyph_mem_size; ++done) {
+            const uint32_t cut = static_cast<uint32_t>(item->glyph_mem_size - start_of(done));
+            uint8_t* row = at + static_cast<size_t>(done) * row_length;
+            memcpy(row, item->glyph_mem + start_of(done), cut);
+            memset(row + cut, background, columns - cut);
+        }
+        fill_rows(at + static_cast<size_t>(done) * row_length, row_length, rows - done, columns, background);
+        pen += columns;
+    }
+    fill_rows(block + pen, row_length, rows, row_length - pen, background);
+    return pen_end;
 }
 
 void describe_text_bitmap(TextItem* item, uint32_t pen, uint32_t rows, uint32_t row_length) {
@@ -107,17 +152,16 @@ bool keep_inside_right_edge(int stream, int area, uint32_t stream_width) {
 
 int insert_string_ovlerylay_cpio_same_fastosd(int stream, int area, uint8_t* destination, TextItem* item,
                                               uint32_t stream_width, uint32_t* size, uint32_t room) {
-    if (item->glyph_index_mem == nullptr || item->glyph_mem == nullptr) {
+    if (item->glyph_index_mem == nullptr || item->glyph_mem == nullptr || item->glyph_lookup == nullptr) {
         report_text_failure(item);
         return -1;
     }
     // The same text from the same glyphs at the same place as on the stream's
     // last pass: its bytes and entry are still right.
-    const TextAreaKey key =
-        text_area_key(*item, item->glyph_index_mem, static_cast<uint32_t>(destination - overlay_buffer), stream_width);
+    const TextAreaPlace place{item->glyph_index_mem, static_cast<uint32_t>(destination - overlay_buffer), stream_width};
     uint32_t kept_size = 0;
     bool warned = false;
-    if (text_area_unchanged(stream, area, key, item, &kept_size, &warned)) {
+    if (text_area_unchanged(stream, area, item, place, &kept_size, &warned)) {
         *size = kept_size;
         if (kept_size > room) return kAreaOverBudget;
         if (warned) warn_moved_onto_right_edge(stream, area);
@@ -146,8 +190,8 @@ int insert_string_ovlerylay_cpio_same_fastosd(int stream, int area, uint8_t* des
     // The area fits the room left in the slot, so the glyphs are composed
     // straight into it.
     const uint8_t background = g_settings.text_pixel_type.background;
-    memset(destination, background, static_cast<size_t>(area_size));
-    const uint32_t pen = copy_glyphs(item, text, destination, rows, static_cast<uint32_t>(row_length));
+    const uint32_t pen =
+        compose_glyph_rows(item, text, destination, rows, static_cast<uint32_t>(row_length), background);
     describe_text_bitmap(item, pen, rows, static_cast<uint32_t>(row_length));
 
     uint32_t clut_offset = 0;
@@ -157,6 +201,6 @@ int insert_string_ovlerylay_cpio_same_fastosd(int stream, int area, uint8_t* des
                                   item->x, item->y, clut_offset, destination});
     warned = keep_inside_right_edge(stream, area, stream_width);
     *size = static_cast<uint32_t>(area_size);
-    remember_text_area(stream, area, key, *item, *size, warned);
+    remember_text_area(stream, area, *item, place, *size, warned);
     return 0;
 }

@@ -203,10 +203,10 @@ int insert_string_ovlerylay_new_cpio(int stream, int area, TextItem* item, uint8
     }
     // The same text in the same font, size and box at the same place as on
     // the stream's last pass: its bytes and entry are still right.
-    const TextAreaKey key = text_area_key(*item, nullptr, static_cast<uint32_t>(destination - overlay_buffer), 0);
+    const TextAreaPlace place{nullptr, static_cast<uint32_t>(destination - overlay_buffer), 0};
     uint32_t kept_size = 0;
     bool warned = false;
-    if (text_area_unchanged(stream, area, key, item, &kept_size, &warned)) {
+    if (text_area_unchanged(stream, area, item, place, &kept_size, &warned)) {
         *size = kept_size;
         return kept_size > room ? kAreaOverBudget : 0;
     }
@@ -234,7 +234,7 @@ int insert_string_ovlerylay_new_cpio(int stream, int area, TextItem* item, uint8
     memcpy(destination, block.data(), area_size);
     item->bitmap.data = nullptr;
     fill_area_entry(stream, area, AreaPlacement{box.w, box.w, box.h, box.x, box.y, clut_offset, destination});
-    remember_text_area(stream, area, key, *item, area_size, false);
+    remember_text_area(stream, area, *item, place, area_size, false);
 
     *size = area_size;
     return 0;

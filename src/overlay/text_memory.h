@@ -25,20 +25,25 @@ struct TextAreaKey {
     uint32_t data_offset;
 };
 
-// The key of `item` composed at `destination` (for a stream `stream_width`
-// wide; 0 where the width does not matter).
-TextAreaKey text_area_key(const TextItem& item, const void* source, uint32_t data_offset, uint32_t stream_width);
+// Where and from what an area's text is composed: the glyph set in use (null
+// for the font), the area's first byte in the buffer and, where the right
+// edge matters, the stream's width (else 0).
+struct TextAreaPlace {
+    const void* source;
+    uint32_t data_offset;
+    uint32_t stream_width;
+};
 
-// True when area `area` of stream `stream` was composed from exactly `key` on
-// the stream's last pass and its entry in the record is still the one that
-// pass wrote: `*size` then receives its size, `*warned` whether that pass
-// moved it onto the stream's right edge, and the item's `bitmap` is described
-// as then.
-bool text_area_unchanged(int stream, int area, const TextAreaKey& key, TextItem* item, uint32_t* size,
+// True when area `area` of stream `stream` was composed from `item` as it is
+// now, at `place`, on the stream's last pass, and its entry in the record is
+// still the one that pass wrote: `*size` then receives its size, `*warned`
+// whether that pass moved it onto the stream's right edge, and the item's
+// `bitmap` is described as then.
+bool text_area_unchanged(int stream, int area, TextItem* item, const TextAreaPlace& place, uint32_t* size,
                          bool* warned);
 
 // Remembers what the area now shows (after its entry has been filled).
-void remember_text_area(int stream, int area, const TextAreaKey& key, const TextItem& item, uint32_t size,
+void remember_text_area(int stream, int area, const TextItem& item, const TextAreaPlace& place, uint32_t size,
                         bool warned);
 
 // Forgets one area (it failed or was switched off) or all of a stream's.

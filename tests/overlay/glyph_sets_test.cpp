@@ -256,6 +256,13 @@ TEST(GlyphLookup, FindsTheFirstMatchAmongTheSearchedEntries) {
     EXPECT_EQ(find_glyph_entry(mem, 200, &e), -1);
     EXPECT_EQ(find_glyph_entry(mem, 'A' + 5, &e), -1);  // overwritten above
 
+    // The table made at load time gives the same answers.
+    const GlyphLookup lookup = make_glyph_lookup(mem);
+    EXPECT_EQ(lookup.first_entry['A' + 3], 3);
+    EXPECT_EQ(lookup.first_entry['A' + 66], 66);
+    EXPECT_EQ(lookup.first_entry[200], -1);
+    EXPECT_EQ(lookup.first_entry['A' + 5], -1);
+
     // Fields are little-endian whatever the host.
     std::string one = index.substr(0, 16);
     one[8] = 0x34;

@@ -8,6 +8,7 @@
 
 #include "core/settings.h"
 #include "overlay/area_result.h"
+#include "overlay/glyph_sets.h"
 #include "overlay/glyph_text_area.h"
 #include "overlay/overlay_buffer.h"
 #include "support/fastosd_resources.h"
@@ -19,12 +20,15 @@ namespace {
 // to an item as the pass hands the loaded set.
 struct GlyphSet {
     GlyphSetImage image;
+    GlyphLookup lookup;
 
-    explicit GlyphSet(const std::vector<TestGlyph>& glyphs) : image(test_glyph_set(glyphs)) {}
+    explicit GlyphSet(const std::vector<TestGlyph>& glyphs)
+        : image(test_glyph_set(glyphs)), lookup(make_glyph_lookup(image.index.data())) {}
 
     void attach(TextItem& item, int res_index) const {
         item.glyph_index_mem = image.index.data();
         item.glyph_mem = image.memory.data();
+        item.glyph_lookup = lookup.first_entry;
         item.glyph_index_size = static_cast<uint32_t>(image.index.size());
         item.glyph_mem_size = static_cast<uint32_t>(image.memory.size());
         item.res_index = static_cast<uint8_t>(res_index);

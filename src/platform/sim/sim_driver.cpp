@@ -228,30 +228,33 @@ int platform_open_driver(const char* path, int flags) {
 }
 
 int platform_ioctl(int fd, unsigned long code, void* record) {
-    int request = request_of_code(code);
+    const int request = request_of_code(code);
     uint8_t* r = static_cast<uint8_t*>(record);
+    // A refused request is logged with the record as the daemon sent it, an
+    // answered one as the driver left it: each is decoded once.
     LogLine fields;
-    if (request < 0) {
-        char buf[48];
-        snprintf(buf, sizeof buf, ",\"code\":\"0x%08lX\"", code);
-        fields.raw(buf);
-    } else if (r != nullptr) {
-        sim_record_fields(request, r, &fields);
-    }
+    auto refuse = [&](int err) {
+        if (request < 0) {
+            char buf[48];
+            snprintf(buf, sizeof buf, ",\"code\":\"0x%08lX\"", code);
+            fields.raw(buf);
+        } else if (r != nullptr) {
+            sim_record_fields(request, r, &fields);
+        }
+        return finish(request, -1, err, fields);
+    };
 
-    if (!sim_driver_owns(fd)) return finish(request, -1, sim_foreign_fd_errno(fd, ENOTTY), fields);
-    if (request < 0) return finish(request, -1, ENOTTY, fields);
-    if (r == nullptr) return finish(request, -1, EFAULT, fields);
+    if (!sim_driver_owns(fd)) return refuse(sim_foreign_fd_errno(fd, ENOTTY));
+    if (request < 0) return refuse(ENOTTY);
+    if (r == nullptr) return refuse(EFAULT);
 
     const SimDriverConfig* config = nullptr;
-    if (sim_driver_refresh(&config) < 0) return finish(request, -1, errno, fields);
-    if (sim_driver_fail_due(*config, request)) return finish(request, -1, EIO, fields);
+    if (sim_driver_refresh(&config) < 0) return refuse(errno);
+    if (sim_driver_fail_due(*config, request)) return refuse(EIO);
 
-    int err = answer(request, r, *config);
-    if (err != 0) return finish(request, -1, err, fields);
+    const int err = answer(request, r, *config);
+    if (err != 0) return refuse(err);
     sim_driver_count_success(request);
-    // Logged after the answer, so that the log shows what the daemon got back.
-    LogLine answered;
-    sim_record_fields(request, r, &answered);
-    return finish(request, 0, 0, answered);
+    sim_record_fields(request, r, &fields);
+    return finish(request, 0, 0, fields);
 }

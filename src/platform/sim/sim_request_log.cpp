@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -42,47 +43,64 @@ void area_object(const uint8_t* a, LogLine* out) {
 
 }  // namespace
 
-void LogLine::raw(const char* text) {
-    while (*text != '\0') character(*text++);
-}
-
-void LogLine::character(char c) {
-    if (length_ + 1 < sizeof text_) text_[length_++] = c;
+void LogLine::append(const char* bytes, size_t count) {
+    const size_t room = sizeof text_ - 1 - length_;
+    if (count > room) count = room;
+    memcpy(text_ + length_, bytes, count);
+    length_ += count;
     text_[length_] = '\0';
 }
 
+void LogLine::character(char c) { append(&c, 1); }
+
 void LogLine::decimal(uint64_t value) {
+    // Two digits at a time: the log holds a few hundred numbers a pass.
+    static const char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
     char digits[24];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    while (n > 0) character(digits[--n]);
+    char* start = digits + sizeof digits;
+    while (value >= 100) {
+        const unsigned pair = static_cast<unsigned>(value % 100) * 2;
+        value /= 100;
+        *--start = kPairs[pair + 1];
+        *--start = kPairs[pair];
+    }
+    if (value >= 10) {
+        const unsigned pair = static_cast<unsigned>(value) * 2;
+        *--start = kPairs[pair + 1];
+        *--start = kPairs[pair];
+    } else {
+        *--start = static_cast<char>('0' + value);
+    }
+    append(start, static_cast<size_t>(digits + sizeof digits - start));
 }
 
-void LogLine::hex_byte(uint8_t value) {
-    character(kHexDigits[value >> 4]);
-    character(kHexDigits[value & 15]);
-}
-
-void LogLine::number(const char* name, uint64_t value) {
-    raw(",\"");
-    raw(name);
-    raw("\":");
-    decimal(value);
-}
-
-void LogLine::signed_number(const char* name, int64_t value) {
-    raw(",\"");
-    raw(name);
-    raw("\":");
+void LogLine::signed_decimal(int64_t value) {
     if (value < 0) {
         character('-');
         decimal(static_cast<uint64_t>(-(value + 1)) + 1);
     } else {
         decimal(static_cast<uint64_t>(value));
     }
+}
+
+void LogLine::hex_byte(uint8_t value) {
+    const char digits[2] = {kHexDigits[value >> 4], kHexDigits[value & 15]};
+    append(digits, 2);
+}
+
+void LogLine::key(const char* name, size_t length) {
+    // ,"name": with the name and its quotes in one copy.
+    char text[48];
+    if (length + 4 > sizeof text) return;
+    text[0] = ',';
+    text[1] = '"';
+    memcpy(text + 2, name, length);
+    text[length + 2] = '"';
+    text[length + 3] = ':';
+    append(text, length + 4);
 }
 
 void LogLine::string(const char* name, const char* value) {
@@ -127,19 +145,20 @@ void sim_log_entry(const char* request, int result, int err, const LogLine& fiel
     const int64_t ms = (static_cast<int64_t>(now.tv_sec) - request_log.start.tv_sec) * 1000 +
                        (now.tv_nsec - request_log.start.tv_nsec) / 1000000;
     ++request_log.seq;
-    LogLine line;
-    line.raw("{\"seq\":");
-    line.decimal(request_log.seq);
-    line.signed_number("t_ms", ms);
-    line.raw(",\"request\":\"");
-    line.raw(request);
-    line.character('"');
-    line.signed_number("result", result);
-    line.signed_number("errno", err);
-    line.raw(fields.text());
-    line.raw("}\n");
-    // One write a line: a reader never sees half of one.
-    const ssize_t written = write(request_log.fd, line.text(), line.length());
+    LogLine head;
+    head.raw("{\"seq\":");
+    head.decimal(request_log.seq);
+    head.signed_number("t_ms", ms);
+    head.raw(",\"request\":\"");
+    head.raw(request);
+    head.character('"');
+    head.signed_number("result", result);
+    head.signed_number("errno", err);
+    // One write a line, in three pieces: a reader never sees half of one.
+    struct iovec pieces[3] = {{const_cast<char*>(head.text()), head.length()},
+                              {const_cast<char*>(fields.text()), fields.length()},
+                              {const_cast<char*>("}\n"), 2}};
+    const ssize_t written = writev(request_log.fd, pieces, 3);
     (void)written;
     errno = saved_errno;
 }

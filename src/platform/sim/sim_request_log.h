@@ -14,22 +14,36 @@
 class LogLine {
 public:
     // Appends text as it is.
-    void raw(const char* text);
-    // Appends `,"name":value`.
-    void number(const char* name, uint64_t value);
-    void signed_number(const char* name, int64_t value);
+    void raw(const char* text) { append(text, __builtin_strlen(text)); }
+    void append(const char* bytes, size_t count);
+    // Appends `,"name":value`; names are literals, whose length is known.
+    template <size_t N>
+    void number(const char (&name)[N], uint64_t value) {
+        key(name, N - 1);
+        decimal(value);
+    }
+    template <size_t N>
+    void signed_number(const char (&name)[N], int64_t value) {
+        key(name, N - 1);
+        signed_decimal(value);
+    }
     // Appends `,"name":"value"` with the value escaped for JSON.
     void string(const char* name, const char* value);
     // Appends one character, a whole decimal number, two hex digits.
     void character(char c);
     void decimal(uint64_t value);
+    void signed_decimal(int64_t value);
     void hex_byte(uint8_t value);
 
+    // The line so far, terminated.
     const char* text() const { return text_; }
     size_t length() const { return length_; }
 
 private:
-    char text_[4096];
+    // Appends `,"name":`.
+    void key(const char* name, size_t length);
+
+    char text_[4096] = {'\0'};
     size_t length_ = 0;
 };
 

@@ -1,0 +1,88 @@
+#include "bench_camera.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include "control/fastosd_update.h"
+#include "control/freetype_update.h"
+#include "control/tick_timer.h"
+#include "core/settings.h"
+#include "overlay/fastosd_compose.h"
+#include "overlay/freetype_compose.h"
+#include "overlay/overlay_buffer.h"
+#include "overlay/text_memory.h"
+#include "platform/sim/sim_clock.h"
+#include "support/fastosd_resources.h"
+#include "support/mapped_buffer.h"
+#include "text2bitmap.h"
+
+namespace {
+
+constexpr char kHostFont[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr char kCameraFont[] = "/etc/init.d/Qirel_Res/ttf/vector.ttf";
+constexpr char kAdc[] = "sys/devices/platform/e8000000.apb/e801d000.adc/iio:device0/in_voltage2_raw";
+constexpr int kStream = 1;
+
+std::string file_bytes(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+}  // namespace
+
+BenchCamera::BenchCamera(bool freetype) : freetype_(freetype) {
+    write_test_camera_properties(root_);
+    root_.write_file(kAdc, "2400");
+    write_test_glyph_set(root_, 3, standard_test_glyphs(16, 48));
+    write_test_icons(root_, "osd_res_8bit_1920_1080");
+    root_.write_file(kCameraFont, file_bytes(kHostFont));
+    ready_ = map_sim_overlay(root_, {"stream 1 2 1920 1080"});
+    select_streams({kStream});
+    sim_clock_fix(clock_);
+    if (freetype_) {
+        g_settings.flag_linuxosd_same_fastosd = 0;
+        for (TextItem& item : g_settings.text_items) snprintf(item.font_path, sizeof item.font_path, "%s", kCameraFont);
+        text2bitmap_lib_init(&g_settings.text_pixel_type);
+    }
+    // The first pass loads everything; later ones are steady.
+    ready_ = ready_ && pass() == 0;
+}
+
+BenchCamera::~BenchCamera() {
+    recompose_every_text(false);
+    stop_tick_timer();
+    sim_clock_release();
+    unmap_sim_overlay();
+}
+
+int BenchCamera::pass() {
+    sim_clock_fix(++clock_);
+    return freetype_ ? update_all_overlay() : update_all_overlay_same_fastosd();
+}
+
+int BenchCamera::compose() {
+    return freetype_ ? compose_freetype_stream(kStream) : compose_fastosd_stream(kStream, 1920);
+}
+
+void BenchCamera::tick_time_text() {
+    ++second_;
+    TextItem& time = g_settings.text_items[kTextTime];
+    snprintf(time.text, sizeof time.text, "20:%02d:%02d", second_ / 60 % 60, second_ % 60);
+}
+
+uint32_t BenchCamera::text_bytes() const {
+    uint32_t total = 0;
+    const int first = freetype_ ? 0 : 7;
+    for (int a = first; a < first + 5; ++a) total += overlay_inserts[kStream].areas[a].total_size;
+    return total;
+}
+
+void BenchCamera::settle() {
+    usleep(60000);
+    pass();
+}

@@ -1,0 +1,38 @@
+// A simulated camera with one 1920 x 1080 stream, set up as the daemon's
+// start-up does, for the benches and the instruction profile: its first pass
+// has loaded everything, so that the next passes are steady.
+#pragma once
+
+#include <cstdint>
+
+#include "support/sim_root.h"
+
+class BenchCamera {
+public:
+    explicit BenchCamera(bool freetype);
+    ~BenchCamera();
+    BenchCamera(const BenchCamera&) = delete;
+    BenchCamera& operator=(const BenchCamera&) = delete;
+
+    bool ready() const { return ready_; }
+    // A whole pass, driver requests included, with the clock one second on.
+    int pass();
+    // The stream's composition only, from the items as the last pass left them.
+    int compose();
+    // The next second in the time text, as the clock would write it.
+    void tick_time_text();
+    // Bytes of the five text areas' rows.
+    uint32_t text_bytes() const;
+    // Lets the simulated driver's file age past the time in which the
+    // simulator reads it on every request (a test may write it twice within
+    // one tick of the file system's clock; a camera's driver does no such
+    // thing), and reads it a last time.
+    void settle();
+
+private:
+    bool freetype_;
+    bool ready_ = false;
+    int second_ = 5;
+    long clock_ = 1797192005;  // 2026-12-13 20:00:05
+    TempSimRoot root_;
+};

@@ -1,0 +1,56 @@
+// Runs steady passes of a simulated 1080p stream for an instruction count
+// under callgrind (scripts/profile.sh), which counts only what
+// profiled_passes() runs:
+//
+//   stampel_pass_profile fastosd|freetype pass|compose-time|compose-all PASSES
+//
+//   pass           whole passes with their driver requests, the clock one second on each
+//   compose-time   the stream's composition only, with only the time changed
+//   compose-all    the stream's composition only, every text rendered again
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "bench_camera.h"
+#include "overlay/text_memory.h"
+
+namespace {
+
+enum class What { pass, compose_time, compose_all };
+
+__attribute__((noinline)) int profiled_passes(BenchCamera& camera, What what, int passes) {
+    int failed = 0;
+    for (int i = 0; i < passes; ++i) {
+        if (what == What::pass) {
+            failed += camera.pass() != 0;
+            continue;
+        }
+        if (what == What::compose_time) camera.tick_time_text();
+        failed += camera.compose() != 0;
+    }
+    return failed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        fprintf(stderr, "usage: %s fastosd|freetype pass|compose-time|compose-all PASSES\n", argv[0]);
+        return 2;
+    }
+    const bool freetype = strcmp(argv[1], "freetype") == 0;
+    const What what = strcmp(argv[2], "pass") == 0           ? What::pass
+                      : strcmp(argv[2], "compose-time") == 0 ? What::compose_time
+                                                             : What::compose_all;
+    const int passes = atoi(argv[3]);
+    if (freopen("/dev/null", "w", stdout) == nullptr) return 1;
+    BenchCamera camera(freetype);
+    if (!camera.ready()) {
+        fprintf(stderr, "the simulated camera did not come up\n");
+        return 1;
+    }
+    for (int warm = 0; warm < 3; ++warm) camera.pass();
+    camera.settle();
+    recompose_every_text(what == What::compose_all);
+    return profiled_passes(camera, what, passes) == 0 ? 0 : 1;
+}
