@@ -5,8 +5,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,8 +16,6 @@
 
 namespace {
 
-constexpr char kHostFont[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr char kAdc[] = "sys/devices/platform/e8000000.apb/e801d000.adc/iio:device0/in_voltage2_raw";
 constexpr uint8_t kBackground = 30;
 // Each resolution folder has pictures of its own (write_test_icons).
 constexpr int kVariant1080 = 1;
@@ -27,24 +23,10 @@ constexpr int kVariant720 = 2;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-std::string file_bytes(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 // A camera with 1080p and 720p resources that differ, both glyph sets, the
 // FreeType font, the sensor and the boot loader's properties.
 void make_camera(const TempSimRoot& root, const std::vector<std::string>& streams) {
-    write_test_camera_properties(root);
-    root.write_file("dev/iav", driver_config(streams));
-    root.write_file(kAdc, "2400");
-    write_test_glyph_set(root, 3, standard_test_glyphs(16, 48));
-    write_test_glyph_set(root, 2, standard_test_glyphs(12, 24));
-    write_test_icons(root, "osd_res_8bit_1920_1080", kVariant1080);
-    write_test_icons(root, "osd_res_8bit_1280_720", kVariant720);
-    root.write_file("etc/init.d/Qirel_Res/ttf/vector.ttf", file_bytes(kHostFont));
+    write_test_camera(root, streams);
 }
 
 std::vector<std::string> env_for(const TempSimRoot& root) { return {"STAMPEL_SIM_ROOT=" + root.path()}; }

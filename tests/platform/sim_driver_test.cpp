@@ -2,6 +2,7 @@
 // fail rules and how it follows changes of its description file.
 #include <cerrno>
 #include <fcntl.h>
+#include <time.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -186,6 +187,23 @@ TEST_F(SimDriverTest, FailRuleWithoutCountFailsFromTheFirstCall) {
     EXPECT_EQ(errno, EIO);
 }
 
+TEST_F(SimDriverTest, DelayRuleSlowsOnlyItsRequest) {
+    root.write_file("dev/iav", driver_config({"stream 1 2 64 32", "delay stream_state 40"}));
+    int fd = platform_open_driver("/dev/iav", O_RDWR);
+    ASSERT_GE(fd, 0);
+    struct timespec a, b, c;
+    clock_gettime(CLOCK_MONOTONIC, &a);
+    EXPECT_EQ(call(fd, kSimStreamState), 0);
+    clock_gettime(CLOCK_MONOTONIC, &b);
+    EXPECT_EQ(call(fd, kSimStreamFormat), 0);
+    clock_gettime(CLOCK_MONOTONIC, &c);
+    const auto ms = [](const timespec& from, const timespec& to) {
+        return (to.tv_sec - from.tv_sec) * 1000.0 + (to.tv_nsec - from.tv_nsec) / 1e6;
+    };
+    EXPECT_GE(ms(a, b), 40.0);
+    EXPECT_LT(ms(b, c), 40.0);
+}
+
 TEST_F(SimDriverTest, FollowsTheNodeFileWhileOpen) {
     root.write_file("dev/iav", driver_config({"stream 1 0 1920 1080"}));
     int fd = platform_open_driver("/dev/iav", O_RDWR);
@@ -233,6 +251,9 @@ TEST_F(SimDriverTest, MalformedLineFailsWithEINVALAndNamesTheLine) {
         {"fail open 1 2", "fail takes REQUEST [AFTER]"},
         {"fail open many", "is not a number"},
         {"strem 1 2 64 32", "unknown keyword \"strem\""},
+        {"delay stream_state", "delay takes REQUEST MILLISECONDS"},
+        {"delay stream_state 60001", "is not a number of milliseconds"},
+        {"delay nothing 5", "unknown request \"nothing\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

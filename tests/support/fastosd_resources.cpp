@@ -1,6 +1,8 @@
 #include "support/fastosd_resources.h"
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 
 #include "bmp_writer.h"
 #include "overlay/glyph_sets.h"
@@ -74,4 +76,18 @@ void write_test_camera_properties(const TempSimRoot& root) {
     root.write_file("proc/device-tree/kx_time_zone", "8");
     root.write_file("proc/device-tree/kx_camera_bat_index", "3");
     root.write_file("proc/device-tree/kx_camraidstr", "CAM01");
+}
+
+void write_test_camera(const TempSimRoot& root, const std::vector<std::string>& driver_lines) {
+    write_test_camera_properties(root);
+    root.write_file("dev/iav", driver_config(driver_lines));
+    root.write_file("sys/devices/platform/e8000000.apb/e801d000.adc/iio:device0/in_voltage2_raw", "2400");
+    write_test_glyph_set(root, 3, standard_test_glyphs(16, 48));
+    write_test_glyph_set(root, 2, standard_test_glyphs(12, 24));
+    write_test_icons(root, "osd_res_8bit_1920_1080", 1);
+    write_test_icons(root, "osd_res_8bit_1280_720", 2);
+    std::ifstream font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    std::stringstream bytes;
+    bytes << font.rdbuf();
+    root.write_file("etc/init.d/Qirel_Res/ttf/vector.ttf", bytes.str());
 }

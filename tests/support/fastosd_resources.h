@@ -53,3 +53,9 @@ uint8_t test_moon_value(int variant, int number);
 
 // Writes moon icon `number` of a folder as write_test_icons does.
 void write_test_moon(const TempSimRoot& root, const std::string& folder, int variant, int number);
+
+// A whole camera: the properties above, the driver file with `driver_lines`,
+// the sensor reading 2400 (71 and 21 degrees), both large glyph sets, 1080p
+// and 720p pictures that differ (variants 1 and 2) and DejaVu Sans as the
+// FreeType mode's font.
+void write_test_camera(const TempSimRoot& root, const std::vector<std::string>& driver_lines);

@@ -128,7 +128,7 @@ RunningProgram::RunningProgram(const std::string& name, const std::vector<std::s
 }
 
 RunningProgram::~RunningProgram() {
-    if (!finished_ && pid_ > 0) {
+    if (!finished_ && !reaped_ && pid_ > 0) {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
@@ -137,22 +137,23 @@ RunningProgram::~RunningProgram() {
 }
 
 void RunningProgram::send_signal(int sig) const {
-    if (!finished_ && pid_ > 0) kill(pid_, sig);
+    if (!finished_ && !reaped_ && pid_ > 0) kill(pid_, sig);
+}
+
+bool RunningProgram::has_exited() {
+    if (!reaped_ && pid_ > 0 && waitpid(pid_, &status_, WNOHANG) == pid_) reaped_ = true;
+    return reaped_;
 }
 
 ProgramResult RunningProgram::wait(int timeout_ms) {
     ProgramResult result;
-    int status = 0;
-    bool done = false;
-    for (int waited = 0; waited < timeout_ms && !done; waited += 5) {
-        pid_t r = waitpid(pid_, &status, WNOHANG);
-        if (r == pid_) done = true;
-        else usleep(5000);
-    }
-    if (!done) {
+    for (int waited = 0; waited < timeout_ms && !has_exited(); waited += 5) usleep(5000);
+    if (!has_exited()) {
         kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
+        waitpid(pid_, &status_, 0);
+        reaped_ = true;
     }
+    const int status = status_;
     finished_ = true;
     if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
     else if (WIFSIGNALED(status)) result.exit_status = 128 + WTERMSIG(status);

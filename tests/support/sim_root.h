@@ -54,6 +54,8 @@ public:
 
     pid_t pid() const { return pid_; }
     void send_signal(int sig) const;
+    // Whether the program has ended (it is reaped, not killed).
+    bool has_exited();
     // Waits up to timeout_ms for the program to end; kills it past that.
     ProgramResult wait(int timeout_ms = 10000);
     // Output so far (the program may still run).
@@ -64,6 +66,8 @@ private:
     std::string out_path_;
     std::string err_path_;
     bool finished_ = false;
+    bool reaped_ = false;
+    int status_ = 0;
 };
 
 // Runs a program to its end (killed after timeout_ms) with extra environment

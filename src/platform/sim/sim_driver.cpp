@@ -250,6 +250,7 @@ int platform_ioctl(int fd, unsigned long code, void* record) {
 
     const SimDriverConfig* config = nullptr;
     if (sim_driver_refresh(&config) < 0) return refuse(errno);
+    if (config->delay_ms[request] != 0) usleep(config->delay_ms[request] * 1000u);
     if (sim_driver_fail_due(*config, request)) return refuse(EIO);
 
     const int err = answer(request, r, *config);

@@ -95,6 +95,21 @@ bool apply_line(const std::vector<std::string>& w, SimDriverConfig* config, std:
         config->fail[request].after = after;
         return true;
     }
+    if (key == "delay") {
+        if (w.size() != 3) { *why = "delay takes REQUEST MILLISECONDS"; return false; }
+        const int request = request_by_name(w[1]);
+        if (request < 0) {
+            *why = "unknown request \"" + w[1] + "\"";
+            return false;
+        }
+        uint64_t ms = 0;
+        if (!parse_number(w[2], 60000, &ms)) {
+            *why = "delay \"" + w[2] + "\" is not a number of milliseconds from 0 to 60000";
+            return false;
+        }
+        config->delay_ms[request] = static_cast<uint32_t>(ms);
+        return true;
+    }
     *why = "unknown keyword \"" + key + "\"";
     return false;
 }

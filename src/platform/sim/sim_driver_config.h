@@ -6,6 +6,8 @@
 //   fail REQUEST [AFTER]             REQUEST fails with EIO once AFTER calls of
 //                                    it have succeeded; for `open`, the first
 //                                    AFTER opens fail with ENXIO
+//   delay REQUEST MS                 every call of REQUEST takes MS milliseconds
+//                                    more (a slow driver: passes that overrun the tick)
 //
 // `#` starts a comment that runs to the end of the line. Later lines win over
 // earlier ones for the same buffer, stream or request.
@@ -49,6 +51,7 @@ struct SimDriverConfig {
     uint32_t buffer_size = kSimDefaultBufferSize;
     std::vector<SimStream> streams;
     SimFailRule fail[kSimRequestCount];
+    uint32_t delay_ms[kSimRequestCount] = {};
 };
 
 // What the stream requests report for stream `id`: its line, or state 0 and
