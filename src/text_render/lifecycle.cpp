@@ -13,9 +13,6 @@ const Text2BitmapVersion kVersion = {1, 0, 0, 0x20130924, "OSD text-to-bitmap Li
 
 const PixelValues kDefaultPixels = {0x00, 0xFF, 0x01, 0x00};
 
-// FreeType's error for a file it does not recognise as a font.
-constexpr FT_Error kUnknownFileFormat = 2;
-
 // Copies a font path of a caller's record, reading at most its 128 bytes: a
 // path without a NUL inside the record is cut to 127 characters.
 void copy_font_path(char (&dst)[128], const char (&src)[128]) {
@@ -81,7 +78,7 @@ int text2bitmap_set_font_attribute(const FontAttribute* attr) {
     FT_Error err = FT_New_Face(s.library, path, 0, &face);
     if (err != 0) {
         s.face = nullptr;
-        if (err == kUnknownFileFormat) {
+        if (err == FT_Err_Unknown_File_Format) {
             printf("Error! The font format in %s is unsupported.", path);
         } else {
             printf("Error %d! The font file %s could not be opened or read, or it is broken.\n",

@@ -38,8 +38,9 @@ void set_slant(FT_Face face, int32_t italic_percent);
 
 // Grows the loaded glyph by x_strength in width and y_strength in height
 // (26.6) and corrects its metrics by the growth actually reached. Returns 0,
-// -1 for a slot that holds neither an outline nor a bitmap, 6 for an outline
-// with contours but no orientation, or FreeType's error for a bitmap.
+// -1 for a slot that holds neither an outline nor a bitmap,
+// FT_Err_Invalid_Argument for an outline with contours but no orientation,
+// or FreeType's error for a bitmap.
 int embolden_glyph(FT_GlyphSlot slot, int32_t x_strength, int32_t y_strength);
 
 // ---- Span lists and the outlined rendering ----
