@@ -44,8 +44,10 @@ int text2bitmap_lib_deinit(void) {
     Text2BitmapState& s = g_text2bitmap;
     if (s.initialised != 1) return 0;
     // A face whose pixel size was refused is open without font_set; it is
-    // closed here as well, so no face outlives the library.
-    if (s.face != nullptr) FT_Done_Face(s.face);
+    // closed here as well, so no face (nor glyph cached from it) outlives the
+    // library.
+    if (s.face != nullptr) close_face();
+    glyph_cache_clear();
     s.face = nullptr;
     s.font_set = 0;
     FT_Done_FreeType(s.library);
@@ -60,33 +62,33 @@ int text2bitmap_set_font_attribute(const FontAttribute* attr) {
         printf("[text2bitmap_set_font_attribute] NULL pointer !\n");
         return -1;
     }
-    // The open face (also one left by a refused pixel size) is replaced.
-    if (s.face != nullptr) {
-        if (FT_Done_Face(s.face) != 0) {
-            printf("Error! Destroy old attribute failed.\n");
-            return -1;
-        }
-        s.face = nullptr;
-        s.font_set = 0;
-    }
-
     char path[128];
     copy_font_path(path, attr->font_path);
-    // FreeType leaves its out-parameter as it was on failure, so the handle
-    // is taken from a local that starts empty.
-    FT_Face face = nullptr;
-    FT_Error err = FT_New_Face(s.library, path, 0, &face);
-    if (err != 0) {
-        s.face = nullptr;
-        if (err == FT_Err_Unknown_File_Format) {
-            printf("Error! The font format in %s is unsupported.", path);
-        } else {
-            printf("Error %d! The font file %s could not be opened or read, or it is broken.\n",
-                   err, path);
+    if (s.face != nullptr && strcmp(path, s.face_path) == 0) {
+        // The same file again (also one left by a refused pixel size): the
+        // open face is kept, upright as a newly opened one.
+        s.font_set = 0;
+        reset_face_transform();
+    } else {
+        // Another file replaces the open face.
+        if (s.face != nullptr) {
+            if (close_face() != 0) {
+                printf("Error! Destroy old attribute failed.\n");
+                return -1;
+            }
+            s.font_set = 0;
         }
-        return -1;
+        FT_Error err = open_face(path);
+        if (err != 0) {
+            if (err == FT_Err_Unknown_File_Format) {
+                printf("Error! The font format in %s is unsupported.", path);
+            } else {
+                printf("Error %d! The font file %s could not be opened or read, or it is broken.\n",
+                       err, path);
+            }
+            return -1;
+        }
     }
-    s.face = face;
 
     snprintf(s.font.font_path, sizeof s.font.font_path, "%s", path);
     s.font.pixel_size = attr->pixel_size;
@@ -96,7 +98,7 @@ int text2bitmap_set_font_attribute(const FontAttribute* attr) {
     s.font.italic_percent = attr->italic_percent;
     s.font.monochrome = attr->monochrome;
 
-    if (FT_Set_Pixel_Sizes(face, attr->pixel_size, 0) != 0) {
+    if (use_pixel_size(attr->pixel_size) != 0) {
         printf("Error! Set font size to pixel %d*%d failed.\n", static_cast<int>(attr->pixel_size),
                static_cast<int>(attr->pixel_size));
         return -1;

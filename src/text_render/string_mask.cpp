@@ -12,23 +12,15 @@ namespace {
 // The 16-bit width and height of a mask cannot hold more.
 constexpr int64_t kMaxMaskSide = 65535;
 
-struct MaskGlyph {
-    GlyphSource src;
-    int32_t width = 0;  // columns it takes in the mask
-    int32_t rows = 0;   // metric height in whole pixels
-};
-
-// Loads and renders one glyph as both passes do. The slant that an earlier
-// conversion left on the face stays in force; none is set here.
-int load_mask_glyph(uint32_t code, MaskGlyph* g) {
-    FT_Face face = g_text2bitmap.face;
-    if (load_styled_glyph(FT_Get_Char_Index(face, code)) != 0) return -1;
-    g->rows = pixels_from_26_6(face->glyph->metrics.height);
-    g->src = render_glyph_source();
+// Fetches one glyph as both passes do, with the columns it takes in the
+// mask. The slant that an earlier conversion left on the face stays in
+// force; none is set here.
+int mask_glyph(uint32_t code, Glyph* g, int32_t* width) {
+    if (get_glyph(code, g) != 0) return -1;
     // An outlined glyph is as wide as its own bitmap (0 when it gave none),
     // any other as the rendered bitmap's pitch; a bitmap flowing upwards
     // cannot be read row by row and takes no room.
-    g->width = std::max(g->src.stride, 0);
+    *width = std::max(g->src.stride, 0);
     return 0;
 }
 
@@ -47,10 +39,11 @@ int build_mask(const char* name, int line, const uint32_t* codes, int32_t count,
     int64_t natural_width = 0;
     int64_t natural_height = 0;
     for (int32_t i = 0; i < count; ++i) {
-        MaskGlyph g;
-        if (load_mask_glyph(codes[i], &g) != 0) return -1;
-        natural_width += g.width;
-        natural_height = std::max<int64_t>(natural_height, g.rows);
+        Glyph g;
+        int32_t glyph_width = 0;
+        if (mask_glyph(codes[i], &g, &glyph_width) != 0) return -1;
+        natural_width += glyph_width;
+        natural_height = std::max<int64_t>(natural_height, g.metrics.rows);
     }
     if (count > 1) natural_width += static_cast<int64_t>(mask->spacing) * (count - 1);
 
@@ -76,19 +69,21 @@ int build_mask(const char* name, int line, const uint32_t* codes, int32_t count,
     int64_t top_pad = (height - natural_height) / 2;
     int64_t x = left_pad;
     for (int32_t i = 0; i < count; ++i) {
-        MaskGlyph g;
-        if (load_mask_glyph(codes[i], &g) != 0) return -1;
-        if (g.rows > 0 && g.width > 0) {
-            int64_t first_row = top_pad + natural_height - g.rows;
-            for (int64_t r = 0; r < g.rows; ++r) {
+        Glyph g;
+        int32_t glyph_width = 0;
+        if (mask_glyph(codes[i], &g, &glyph_width) != 0) return -1;
+        const int32_t glyph_rows = g.metrics.rows;  // the metric height, also for outlined glyphs
+        if (glyph_rows > 0 && glyph_width > 0) {
+            int64_t first_row = top_pad + natural_height - glyph_rows;
+            for (int64_t r = 0; r < glyph_rows; ++r) {
                 int64_t y = first_row + r;
                 if (y < 0 || y >= height) continue;
-                for (int64_t c = 0; c < g.width && x + c < width; ++c) {
+                for (int64_t c = 0; c < glyph_width && x + c < width; ++c) {
                     data[y * width + x + c] = g.src.at(r, c) != 0 ? '1' : '0';
                 }
             }
         }
-        x += g.width + mask->spacing;
+        x += glyph_width + mask->spacing;
     }
     return 0;
 }
