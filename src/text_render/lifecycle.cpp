@@ -13,12 +13,41 @@ const Text2BitmapVersion kVersion = {1, 0, 0, 0x20130924, "OSD text-to-bitmap Li
 
 const PixelValues kDefaultPixels = {0x00, 0xFF, 0x01, 0x00};
 
+// The largest outline or bold strength at any pixel size: its radius,
+// pixel_size * strength / 64 pixels, is then the pixel size itself.
+constexpr int64_t kMaxEffectStrength = 64;
+
 // Copies a font path of a caller's record, reading at most its 128 bytes: a
 // path without a NUL inside the record is cut to 127 characters.
 void copy_font_path(char (&dst)[128], const char (&src)[128]) {
     size_t len = strnlen(src, sizeof src - 1);
     memset(dst, 0, sizeof dst);
     memcpy(dst, src, len);
+}
+
+// Refuses, with one line, an outline or bold strength whose radius would
+// exceed the pixel size: the time and memory that stroking and emboldening
+// take grow with the square of the radius (a strength of 8192 at 255 pixels
+// took seconds and gigabytes for one character).
+bool effects_within_bounds(const FontAttribute& attr) {
+    struct Effect {
+        const char* name;
+        int32_t strength;
+    };
+    const Effect effects[] = {{"outline", attr.outline_strength},
+                              {"vertical bold", attr.bold_vertical},
+                              {"horizontal bold", attr.bold_horizontal}};
+    const int64_t size = attr.pixel_size;
+    for (const Effect& e : effects) {
+        int64_t strength = e.strength < 0 ? -static_cast<int64_t>(e.strength) : e.strength;
+        if (size * strength > size * kMaxEffectStrength) {
+            printf("Error! The %s strength %d is out of range [-64, 64]: its radius would exceed the "
+                   "pixel size %u.\n",
+                   e.name, static_cast<int>(e.strength), static_cast<unsigned>(attr.pixel_size));
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -62,6 +91,8 @@ int text2bitmap_set_font_attribute(const FontAttribute* attr) {
         printf("[text2bitmap_set_font_attribute] NULL pointer !\n");
         return -1;
     }
+    if (!effects_within_bounds(*attr)) return -1;
+
     char path[128];
     copy_font_path(path, attr->font_path);
     if (s.face != nullptr && strcmp(path, s.face_path) == 0) {

@@ -36,20 +36,26 @@ int build_mask(const char* name, int line, const uint32_t* codes, int32_t count,
     if (mask == nullptr || (count > 0 && codes == nullptr)) return -1;
     if (!is_power_of_two(width_align) || !is_power_of_two(height_align)) return -1;
 
-    int64_t natural_width = 0;
+    // The size only grows glyph by glyph, so a mask that cannot fit its
+    // 16-bit sides is refused as soon as that shows: the spacing alone
+    // before any glyph is rendered, then after every glyph.
+    auto too_large = [&](int64_t w, int64_t h) {
+        return align_up(w, width_align) > kMaxMaskSide || align_up(h, height_align) > kMaxMaskSide;
+    };
+    int64_t natural_width = count > 1 ? static_cast<int64_t>(mask->spacing) * (count - 1) : 0;
     int64_t natural_height = 0;
+    if (too_large(natural_width, natural_height)) return -1;
     for (int32_t i = 0; i < count; ++i) {
         Glyph g;
         int32_t glyph_width = 0;
         if (mask_glyph(codes[i], &g, &glyph_width) != 0) return -1;
         natural_width += glyph_width;
         natural_height = std::max<int64_t>(natural_height, g.metrics.rows);
+        if (too_large(natural_width, natural_height)) return -1;
     }
-    if (count > 1) natural_width += static_cast<int64_t>(mask->spacing) * (count - 1);
 
     int64_t width = align_up(natural_width, width_align);
     int64_t height = align_up(natural_height, height_align);
-    if (width > kMaxMaskSide || height > kMaxMaskSide) return -1;
 
     mask->width = static_cast<uint16_t>(width);
     mask->height = static_cast<uint16_t>(height);

@@ -95,7 +95,11 @@ int text2bitmap_lib_deinit(void);
  * no slant, as a newly opened one); another path closes it and opens the new
  * file. A file that cannot be opened leaves no face; a pixel size the font
  * refuses leaves the face open but no font set (both print why and return
- * -1). */
+ * -1).
+ * An outline_strength, bold_vertical or bold_horizontal whose radius,
+ * pixel_size * |value| / 64 pixels, would exceed pixel_size (|value| > 64)
+ * is refused with one line: -1, nothing opened or allocated, and the face
+ * and attributes in force stay as they were. */
 int text2bitmap_set_font_attribute(const FontAttribute* attr);
 
 /* Copies the current attributes into attr (untouched when no font is set). */
@@ -111,7 +115,10 @@ int text2bitmap_get_version(Text2BitmapVersion* version);
 int text2bitmap_convert_character(int32_t code, uint8_t* buffer, uint32_t buffer_height,
                                   int32_t pitch, int32_t x_offset, BitmapInfo* info);
 
-/* Renders count codes side by side into mask (see StringMask). */
+/* Renders count codes side by side into mask (see StringMask). A mask wider
+ * or taller than 65535 is refused (-1, nothing allocated) as soon as the
+ * spacing or the glyphs measured so far exceed that, before the remaining
+ * glyphs are rendered. */
 int get_wstr_mask(const uint32_t* codes, int32_t count, StringMask* mask);
 
 /* As get_wstr_mask, with the mask's size rounded up to the given power-of-two

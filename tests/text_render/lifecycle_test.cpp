@@ -270,4 +270,59 @@ TEST_F(Lifecycle, SamePathKeepsTheFileOpenWhateverTheSize) {
     EXPECT_EQ(draw_printable(32), fresh);
 }
 
+TEST_F(Lifecycle, EffectsReachingPastThePixelSizeAreRefusedAndChangeNothing) {
+    struct Case {
+        uint32_t size;
+        int32_t outline, bold_v, bold_h;
+        std::string out;  // empty: accepted
+    };
+    const Case cases[] = {
+        {255, 8192, 0, 0,
+         "Error! The outline strength 8192 is out of range [-64, 64]: its radius would exceed the pixel size 255.\n"},
+        {32, 65, 0, 0,
+         "Error! The outline strength 65 is out of range [-64, 64]: its radius would exceed the pixel size 32.\n"},
+        {32, 0, -65, 0,
+         "Error! The vertical bold strength -65 is out of range [-64, 64]: its radius would exceed the pixel "
+         "size 32.\n"},
+        {20, 0, 0, INT32_MIN,
+         "Error! The horizontal bold strength -2147483648 is out of range [-64, 64]: its radius would exceed "
+         "the pixel size 20.\n"},
+        {32, 64, -64, 64, ""},
+        // A radius of pixel_size * strength / 64 is 0 at pixel size 0.
+        {0, 8192, -8192, 8192, ""},
+    };
+    FontAttribute good = font_attributes(sans_, 32);
+    good.outline_strength = 2;
+    good.italic_percent = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        text2bitmap_lib_deinit();
+        ASSERT_EQ(text2bitmap_lib_init(nullptr), 0);
+        ASSERT_EQ(text2bitmap_set_font_attribute(&good), 0);
+        GuardedBlock before(96, 48, 0);
+        BitmapInfo info;
+        ASSERT_EQ(before.convert('A', 3, &info), 0);
+        const uint64_t opened = g_text2bitmap.faces_opened;
+        const int cached = glyph_cache_count();
+
+        // Another path as well: refused before the file is looked at.
+        FontAttribute a = font_attributes(c.out.empty() ? sans_ : "/nonexistent/font.ttf", c.size);
+        a.outline_strength = c.outline;
+        a.bold_vertical = c.bold_v;
+        a.bold_horizontal = c.bold_h;
+        const int want = c.out.empty() ? 0 : -1;
+        EXPECT_EQ(stdout_of([&] { EXPECT_EQ(text2bitmap_set_font_attribute(&a), want); }), c.out);
+        if (want == 0) continue;
+
+        FontAttribute got;
+        ASSERT_EQ(text2bitmap_get_font_attribute(&got), 0);
+        EXPECT_EQ(memcmp(&got, &good, sizeof got), 0);
+        EXPECT_EQ(g_text2bitmap.faces_opened, opened);
+        EXPECT_EQ(glyph_cache_count(), cached);
+        GuardedBlock after(96, 48, 0);
+        ASSERT_EQ(after.convert('A', 3, &info), 0);
+        EXPECT_EQ(after.all_bytes(), before.all_bytes());
+    }
+}
+
 }  // namespace
