@@ -99,21 +99,34 @@ struct SpanNode {
     SpanNode* next;
 };
 
+// Nodes are taken from blocks of this many, so that a glyph's thousands of
+// spans cost a few allocations rather than one each.
+constexpr int kSpanNodesPerBlock = 256;
+
+struct SpanBlock {
+    SpanBlock* next;
+    int used;
+    SpanNode nodes[kSpanNodesPerBlock];
+};
+
 // A chain of spans that starts with an empty head node. The tail is kept so
 // that each span is appended without walking the chain. When a node cannot be
-// allocated, collecting stops, the chain stays whole and `incomplete` is set.
+// had, collecting stops, the chain stays whole and `incomplete` is set.
 struct SpanList {
     SpanNode* head = nullptr;
     SpanNode* tail = nullptr;
     bool incomplete = false;
+    SpanBlock* blocks = nullptr;  // newest first; the nodes live there
 
     SpanList() = default;
     SpanList(const SpanList&) = delete;
     SpanList& operator=(const SpanList&) = delete;
     ~SpanList();
 
-    // Allocates the empty head; false when there is no memory for it.
+    // Takes the empty head; false when there is no memory for it.
     bool start();
+    // A new node with every field zero, or null when none can be had.
+    SpanNode* new_node();
 };
 
 // FreeType's gray-span callback; user is the SpanList to extend.
@@ -130,8 +143,8 @@ std::unique_ptr<uint8_t[]> render_outlined_glyph(int32_t outline_strength, int32
                                                  int32_t* rows, bool* repeatable = nullptr);
 
 // Test hooks: after `count` more span nodes (heads included) every further
-// allocation fails; a negative count lifts the limit. The counter reports the
-// nodes allocated since the last call to the hook.
+// node fails as if memory had run out; a negative count lifts the limit. The
+// counter reports the nodes taken since the last call to the hook.
 void span_nodes_fail_after(long count);
 long span_nodes_allocated();
 
