@@ -79,14 +79,21 @@ int build_mask(const char* name, int line, const uint32_t* codes, int32_t count,
         int32_t glyph_width = 0;
         if (mask_glyph(codes[i], &g, &glyph_width) != 0) return -1;
         const int32_t glyph_rows = g.metrics.rows;  // the metric height, also for outlined glyphs
-        if (glyph_rows > 0 && glyph_width > 0) {
+        // Columns past the mask's right edge are dropped; rows and columns
+        // the glyph's bitmap does not have are uncovered.
+        const int64_t columns = std::min<int64_t>(glyph_width, width - x);
+        if (glyph_rows > 0 && columns > 0) {
+            const GlyphSource& src = g.src;
             int64_t first_row = top_pad + natural_height - glyph_rows;
             for (int64_t r = 0; r < glyph_rows; ++r) {
                 int64_t y = first_row + r;
                 if (y < 0 || y >= height) continue;
-                for (int64_t c = 0; c < glyph_width && x + c < width; ++c) {
-                    data[y * width + x + c] = g.src.at(r, c) != 0 ? '1' : '0';
-                }
+                char* out = data + y * width + x;
+                const bool in_source = src.pixels != nullptr && r < src.rows;
+                const int64_t from_source = in_source ? std::min<int64_t>(columns, src.stride) : 0;
+                const uint8_t* row = in_source ? src.pixels + r * src.stride : nullptr;
+                for (int64_t c = 0; c < from_source; ++c) out[c] = row[c] != 0 ? '1' : '0';
+                for (int64_t c = std::max<int64_t>(from_source, 0); c < columns; ++c) out[c] = '0';
             }
         }
         x += glyph_width + mask->spacing;
