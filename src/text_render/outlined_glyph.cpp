@@ -64,10 +64,13 @@ void extend_bounds(const SpanList& list, Bounds* b) {
     for (const SpanNode* n = list.head; n != nullptr; n = n->next) {
         int64_t a = n->x;
         int64_t z = static_cast<int64_t>(n->x) + n->length - 1;
-        b->min_x = std::min({b->min_x, a, z});
-        b->max_x = std::max({b->max_x, a, z});
-        b->min_y = std::min<int64_t>(b->min_y, n->y);
-        b->max_y = std::max<int64_t>(b->max_y, n->y);
+        // z < a only for an empty node (length 0).
+        int64_t low = z < a ? z : a;
+        int64_t high = z < a ? a : z;
+        if (low < b->min_x) b->min_x = low;
+        if (high > b->max_x) b->max_x = high;
+        if (n->y < b->min_y) b->min_y = n->y;
+        if (n->y > b->max_y) b->max_y = n->y;
     }
 }
 
