@@ -2,6 +2,8 @@
 // FreeType overlays do every second: the same text at 32 pixels over and
 // over (plain and outlined), and two streams whose sizes differ, so that
 // the pixel size is set again before every text (32 and 20 pixels in turn).
+// The *Uncached cases switch the library's glyph cache off (a test hook), so
+// that every character is rendered by FreeType as it was before the cache.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "text2bitmap.h"
+#include "text2bitmap_internal.h"
 
 namespace {
 
@@ -56,8 +59,10 @@ struct TextBlock {
     }
 };
 
-void convert_text(benchmark::State& state, const char* text, int32_t box_width, int32_t outline) {
+void convert_text(benchmark::State& state, const char* text, int32_t box_width, int32_t outline,
+                  bool cached = true) {
     start_library();
+    glyph_cache_enable(cached);
     if (!set_font(32, outline)) {
         state.SkipWithError("DejaVuSans.ttf cannot be opened (install fonts-dejavu-core)");
         text2bitmap_lib_deinit();
@@ -67,17 +72,21 @@ void convert_text(benchmark::State& state, const char* text, int32_t box_width, 
     for (auto _ : state) block.draw(text);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(strlen(text)));
     text2bitmap_lib_deinit();
+    glyph_cache_enable(true);
 }
 
 void BM_DatePlain(benchmark::State& s) { convert_text(s, kDate, 192, 0); }
 void BM_TimePlain(benchmark::State& s) { convert_text(s, kTime, 160, 0); }
 void BM_DateOutlined(benchmark::State& s) { convert_text(s, kDate, 192, 2); }
 void BM_TimeOutlined(benchmark::State& s) { convert_text(s, kTime, 160, 2); }
+void BM_DatePlainUncached(benchmark::State& s) { convert_text(s, kDate, 192, 0, false); }
+void BM_DateOutlinedUncached(benchmark::State& s) { convert_text(s, kDate, 192, 2, false); }
 
 // One iteration: the date of a 32-pixel stream, then the time of a 20-pixel
 // stream, each after setting its pixel size on the same font file.
-void BM_SwitchingSizes(benchmark::State& state) {
+void switching_sizes(benchmark::State& state, bool cached) {
     start_library();
+    glyph_cache_enable(cached);
     if (!set_font(32, 0)) {
         state.SkipWithError("DejaVuSans.ttf cannot be opened (install fonts-dejavu-core)");
         text2bitmap_lib_deinit();
@@ -93,13 +102,20 @@ void BM_SwitchingSizes(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 2);
     text2bitmap_lib_deinit();
+    glyph_cache_enable(true);
 }
+
+void BM_SwitchingSizes(benchmark::State& s) { switching_sizes(s, true); }
+void BM_SwitchingSizesUncached(benchmark::State& s) { switching_sizes(s, false); }
 
 BENCHMARK(BM_DatePlain)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TimePlain)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DateOutlined)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TimeOutlined)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DatePlainUncached)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DateOutlinedUncached)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SwitchingSizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SwitchingSizesUncached)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
