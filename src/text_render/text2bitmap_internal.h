@@ -52,7 +52,8 @@ inline int32_t pixels_from_26_6(FT_Pos value) { return static_cast<int32_t>(valu
 // Horizontal shear, in 16.16, that leans a glyph by italic_percent / 100.
 int32_t slant_shear(int32_t italic_percent);
 
-// Sets the shear on the face; it stays there until the face is replaced.
+// Sets the shear on the face; it stays there until another shear is set or
+// text2bitmap_set_font_attribute takes it off.
 void set_slant(FT_Face face, int32_t italic_percent);
 
 // Leans the current face by italic_percent / 100 unless that shear is
