@@ -1,37 +1,58 @@
 #!/usr/bin/env bash
-# Fuzzes the BMP loader for SECONDS (default 60) in its own build folder,
-# built with clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer.
-# Fails on any crash, leak, time-out or sanitizer report; the input that
-# caused it is left in build-fuzz/fuzz-run/ as crash-*, leak-*, timeout-* or oom-*.
+# Fuzzes every target of the list below for SECONDS each (default 60), in
+# their own build folder, built with clang, libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer. Fails on any crash, leak, time-out or sanitizer
+# report of any target; the input that caused it is left in
+# build-fuzz/fuzz-run/TARGET/ as crash-*, leak-*, timeout-* or oom-*.
 # Usage: scripts/fuzz.sh [SECONDS]
 set -euo pipefail
 seconds="${1:-60}"
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh clang libclang-rt-14-dev cmake pkg-config libfreetype-dev libpng-dev
+bash scripts/install-deps.sh clang libclang-rt-14-dev cmake pkg-config libfreetype-dev libpng-dev \
+  fonts-dejavu-core
+
+# One line per target: the fuzz program, the program that writes its seed
+# corpus into the folder it is given, and what it fuzzes.
+targets=(
+  "bmp_loader_fuzz bmp_fuzz_corpus BMP loader"
+  "text2bitmap_fuzz text2bitmap_fuzz_corpus text-to-bitmap library"
+)
 
 build=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DSTAMPEL_FUZZ=ON -DBUILD_TESTING=OFF -DSTAMPEL_BENCH=OFF >/dev/null
-cmake --build "$build" -j 2 --target bmp_loader_fuzz bmp_fuzz_corpus
+programs=()
+for target in "${targets[@]}"; do
+  read -r fuzzer seed_maker _ <<<"$target"
+  programs+=("$fuzzer" "$seed_maker")
+done
+cmake --build "$build" -j 2 --target "${programs[@]}"
 
-work="$build/fuzz-run"
-seeds="$work/seeds"
-corpus="$work/corpus"
-rm -rf "$seeds"
-mkdir -p "$seeds" "$corpus"
-"$build/bin/bmp_fuzz_corpus" "$seeds"
+failed=0
+for target in "${targets[@]}"; do
+  read -r fuzzer seed_maker what <<<"$target"
+  work="$build/fuzz-run/$fuzzer"
+  seeds="$work/seeds"
+  corpus="$work/corpus"
+  rm -rf "$seeds"
+  mkdir -p "$seeds" "$corpus"
+  "$build/bin/$seed_maker" "$seeds"
 
-# The loader prints a message for every refused file: stdout is closed so
-# that the fuzzer is not slowed by millions of lines. New inputs go to
-# $corpus; the seeds stay as made.
-status=0
-"$build/bin/bmp_loader_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-  -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$work/" "$corpus" "$seeds" \
-  2>"$work/log" || status=$?
-grep -E '^(stat::number_of_executed_units|stat::new_units_added|Done )' "$work/log" || true
-if [ "$status" -ne 0 ] || grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error:' "$work/log"; then
-  echo "BMP loader fuzzing failed (exit $status); see $work/log:"
-  grep -E -A20 'ERROR:|runtime error:' "$work/log" | head -60
-  exit 1
-fi
-echo "BMP loader fuzzing: no crash, leak or sanitizer report in ${seconds} s"
+  # The code under test prints a message for every refused input: stdout is
+  # closed so that the fuzzer is not slowed by millions of lines. New inputs
+  # go to $corpus; the seeds stay as made.
+  status=0
+  "$build/bin/$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$work/" "$corpus" "$seeds" \
+    2>"$work/log" || status=$?
+  echo "== $what ($fuzzer)"
+  grep -E '^(stat::number_of_executed_units|stat::average_exec_per_sec|stat::new_units_added|Done )' "$work/log" || true
+  if [ "$status" -ne 0 ] || grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error:|broken promise' "$work/log"; then
+    echo "$what fuzzing failed (exit $status); see $work/log:"
+    grep -E -A20 'ERROR:|runtime error:|broken promise' "$work/log" | head -60
+    failed=1
+  else
+    echo "$what fuzzing: no crash, leak or sanitizer report in ${seconds} s"
+  fi
+done
+exit "$failed"

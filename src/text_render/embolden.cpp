@@ -8,9 +8,6 @@
 
 namespace {
 
-// FreeType's invalid-argument error.
-constexpr int kInvalidArgument = 6;
-
 enum class Axis { x, y };
 
 // Pushes every edge of the outline outwards by `strength` along one axis and
@@ -87,7 +84,7 @@ int embolden_glyph(FT_GlyphSlot slot, int32_t x_strength, int32_t y_strength) {
         FT_BBox before;
         FT_Outline_Get_CBox(outline, &before);
         if (FT_Outline_Get_Orientation(outline) == FT_ORIENTATION_NONE && outline->n_contours > 0) {
-            return kInvalidArgument;
+            return FT_Err_Invalid_Argument;
         }
         FT_Pos half_y = y_strength / 2;
         if (half_y != 0) embolden_pass(outline, half_y, Axis::y);

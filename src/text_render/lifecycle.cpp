@@ -13,8 +13,9 @@ const Text2BitmapVersion kVersion = {1, 0, 0, 0x20130924, "OSD text-to-bitmap Li
 
 const PixelValues kDefaultPixels = {0x00, 0xFF, 0x01, 0x00};
 
-// FreeType's error for a file it does not recognise as a font.
-constexpr FT_Error kUnknownFileFormat = 2;
+// The largest outline or bold strength at any pixel size: its radius,
+// pixel_size * strength / 64 pixels, is then the pixel size itself.
+constexpr int64_t kMaxEffectStrength = 64;
 
 // Copies a font path of a caller's record, reading at most its 128 bytes: a
 // path without a NUL inside the record is cut to 127 characters.
@@ -22,6 +23,31 @@ void copy_font_path(char (&dst)[128], const char (&src)[128]) {
     size_t len = strnlen(src, sizeof src - 1);
     memset(dst, 0, sizeof dst);
     memcpy(dst, src, len);
+}
+
+// Refuses, with one line, an outline or bold strength whose radius would
+// exceed the pixel size: the time and memory that stroking and emboldening
+// take grow with the square of the radius (a strength of 8192 at 255 pixels
+// took seconds and gigabytes for one character).
+bool effects_within_bounds(const FontAttribute& attr) {
+    struct Effect {
+        const char* name;
+        int32_t strength;
+    };
+    const Effect effects[] = {{"outline", attr.outline_strength},
+                              {"vertical bold", attr.bold_vertical},
+                              {"horizontal bold", attr.bold_horizontal}};
+    const int64_t size = attr.pixel_size;
+    for (const Effect& e : effects) {
+        int64_t strength = e.strength < 0 ? -static_cast<int64_t>(e.strength) : e.strength;
+        if (size * strength > size * kMaxEffectStrength) {
+            printf("Error! The %s strength %d is out of range [-64, 64]: its radius would exceed the "
+                   "pixel size %u.\n",
+                   e.name, static_cast<int>(e.strength), static_cast<unsigned>(attr.pixel_size));
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -47,8 +73,10 @@ int text2bitmap_lib_deinit(void) {
     Text2BitmapState& s = g_text2bitmap;
     if (s.initialised != 1) return 0;
     // A face whose pixel size was refused is open without font_set; it is
-    // closed here as well, so no face outlives the library.
-    if (s.face != nullptr) FT_Done_Face(s.face);
+    // closed here as well, so no face (nor glyph cached from it) outlives the
+    // library.
+    if (s.face != nullptr) close_face();
+    glyph_cache_clear();
     s.face = nullptr;
     s.font_set = 0;
     FT_Done_FreeType(s.library);
@@ -63,33 +91,35 @@ int text2bitmap_set_font_attribute(const FontAttribute* attr) {
         printf("[text2bitmap_set_font_attribute] NULL pointer !\n");
         return -1;
     }
-    // The open face (also one left by a refused pixel size) is replaced.
-    if (s.face != nullptr) {
-        if (FT_Done_Face(s.face) != 0) {
-            printf("Error! Destroy old attribute failed.\n");
-            return -1;
-        }
-        s.face = nullptr;
-        s.font_set = 0;
-    }
+    if (!effects_within_bounds(*attr)) return -1;
 
     char path[128];
     copy_font_path(path, attr->font_path);
-    // FreeType leaves its out-parameter as it was on failure, so the handle
-    // is taken from a local that starts empty.
-    FT_Face face = nullptr;
-    FT_Error err = FT_New_Face(s.library, path, 0, &face);
-    if (err != 0) {
-        s.face = nullptr;
-        if (err == kUnknownFileFormat) {
-            printf("Error! The font format in %s is unsupported.", path);
-        } else {
-            printf("Error %d! The font file %s could not be opened or read, or it is broken.\n",
-                   err, path);
+    if (s.face != nullptr && strcmp(path, s.face_path) == 0) {
+        // The same file again (also one left by a refused pixel size): the
+        // open face is kept, upright as a newly opened one.
+        s.font_set = 0;
+        reset_face_transform();
+    } else {
+        // Another file replaces the open face.
+        if (s.face != nullptr) {
+            if (close_face() != 0) {
+                printf("Error! Destroy old attribute failed.\n");
+                return -1;
+            }
+            s.font_set = 0;
         }
-        return -1;
+        FT_Error err = open_face(path);
+        if (err != 0) {
+            if (err == FT_Err_Unknown_File_Format) {
+                printf("Error! The font format in %s is unsupported.", path);
+            } else {
+                printf("Error %d! The font file %s could not be opened or read, or it is broken.\n",
+                       err, path);
+            }
+            return -1;
+        }
     }
-    s.face = face;
 
     snprintf(s.font.font_path, sizeof s.font.font_path, "%s", path);
     s.font.pixel_size = attr->pixel_size;
@@ -99,7 +129,7 @@ int text2bitmap_set_font_attribute(const FontAttribute* attr) {
     s.font.italic_percent = attr->italic_percent;
     s.font.monochrome = attr->monochrome;
 
-    if (FT_Set_Pixel_Sizes(face, attr->pixel_size, 0) != 0) {
+    if (use_pixel_size(attr->pixel_size) != 0) {
         printf("Error! Set font size to pixel %d*%d failed.\n", static_cast<int>(attr->pixel_size),
                static_cast<int>(attr->pixel_size));
         return -1;

@@ -12,19 +12,25 @@
 
 namespace {
 
-// Hands every anti-aliased span of the outline to collect_spans.
-void render_spans(FT_Outline* outline, SpanList* list) {
+void clear(bool* flag) {
+    if (flag != nullptr) *flag = false;
+}
+
+// Hands every anti-aliased span of the outline to collect_spans. Returns
+// the rasteriser's error: the spans it reported are drawn all the same.
+FT_Error render_spans(FT_Outline* outline, SpanList* list) {
     FT_Raster_Params params;
     memset(&params, 0, sizeof params);
     params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT;
     params.gray_spans = collect_spans;
     params.user = list;
-    FT_Outline_Render(g_text2bitmap.library, outline, &params);
+    return FT_Outline_Render(g_text2bitmap.library, outline, &params);
 }
 
 // Renders the outer border of the slot's glyph into `border`. Returns false
-// when FreeType refuses the copy of the glyph or the stroker.
-bool render_border(int32_t outline_strength, SpanList* border) {
+// when FreeType refuses the copy of the glyph or the stroker; *complete is
+// cleared when the stroke or its rendering fails.
+bool render_border(int32_t outline_strength, SpanList* border, bool* complete) {
     FT_Stroker stroker = nullptr;
     if (FT_Stroker_New(g_text2bitmap.library, &stroker) != 0) return false;
     FT_Fixed radius = static_cast<FT_Fixed>(g_text2bitmap.font.pixel_size) * outline_strength;
@@ -39,8 +45,9 @@ bool render_border(int32_t outline_strength, SpanList* border) {
     // copy stays and is not a border, so it is not drawn.
     FT_Error err = FT_Glyph_StrokeBorder(&glyph, stroker, 0, 1);
     if (err == 0 && glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
-        render_spans(&reinterpret_cast<FT_OutlineGlyph>(glyph)->outline, border);
+        err = render_spans(&reinterpret_cast<FT_OutlineGlyph>(glyph)->outline, border);
     }
+    if (err != 0) clear(complete);
     FT_Stroker_Done(stroker);
     FT_Done_Glyph(glyph);
     return true;
@@ -57,10 +64,13 @@ void extend_bounds(const SpanList& list, Bounds* b) {
     for (const SpanNode* n = list.head; n != nullptr; n = n->next) {
         int64_t a = n->x;
         int64_t z = static_cast<int64_t>(n->x) + n->length - 1;
-        b->min_x = std::min({b->min_x, a, z});
-        b->max_x = std::max({b->max_x, a, z});
-        b->min_y = std::min<int64_t>(b->min_y, n->y);
-        b->max_y = std::max<int64_t>(b->max_y, n->y);
+        // z < a only for an empty node (length 0).
+        int64_t low = z < a ? z : a;
+        int64_t high = z < a ? a : z;
+        if (low < b->min_x) b->min_x = low;
+        if (high > b->max_x) b->max_x = high;
+        if (n->y < b->min_y) b->min_y = n->y;
+        if (n->y > b->max_y) b->max_y = n->y;
     }
 }
 
@@ -79,25 +89,32 @@ void paint(const SpanList& list, const Bounds& b, int64_t width, uint8_t* bitmap
 }  // namespace
 
 std::unique_ptr<uint8_t[]> render_outlined_glyph(int32_t outline_strength, int32_t* width,
-                                                 int32_t* rows) {
+                                                 int32_t* rows, bool* repeatable) {
     SpanList body;
     if (!body.start()) {
+        clear(repeatable);
         printf("spans malloc error\n");
         return nullptr;
     }
-    render_spans(&g_text2bitmap.face->glyph->outline, &body);
+    if (render_spans(&g_text2bitmap.face->glyph->outline, &body) != 0) clear(repeatable);
     if (body.incomplete) {
+        clear(repeatable);
         printf("spans malloc error\n");
         return nullptr;
     }
 
     SpanList border;
     if (!border.start()) {
+        clear(repeatable);
         printf("outlinespans malloc error\n");
         return nullptr;
     }
-    if (!render_border(outline_strength, &border)) return nullptr;
+    if (!render_border(outline_strength, &border, repeatable)) {
+        clear(repeatable);
+        return nullptr;
+    }
     if (border.incomplete) {
+        clear(repeatable);
         printf("outlinespans malloc error\n");
         return nullptr;
     }
@@ -114,6 +131,7 @@ std::unique_ptr<uint8_t[]> render_outlined_glyph(int32_t outline_strength, int32
         bitmap.reset(new (std::nothrow) uint8_t[static_cast<size_t>(w * h)]);
     }
     if (!bitmap) {
+        clear(repeatable);
         printf("Mem alloc error. Strings may be too long.\n");
         return nullptr;
     }

@@ -16,3 +16,13 @@ void set_slant(FT_Face face, int32_t italic_percent) {
     shear.yy = 0x10000;
     FT_Set_Transform(face, &shear, nullptr);
 }
+
+void apply_slant(int32_t italic_percent) {
+    Text2BitmapState& s = g_text2bitmap;
+    int32_t shear = slant_shear(italic_percent);
+    // The same shear again would change nothing on the face; a cached glyph
+    // is then converted without any call into FreeType.
+    if (shear == s.shear) return;
+    set_slant(s.face, italic_percent);
+    s.shear = shear;
+}

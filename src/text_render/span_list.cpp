@@ -9,15 +9,6 @@ namespace {
 long g_fail_after = -1;  // nodes still allowed; negative: no limit
 long g_allocated = 0;
 
-SpanNode* new_span_node() {
-    if (g_fail_after == 0) return nullptr;
-    SpanNode* node = new (std::nothrow) SpanNode{0, 0, 0, 0, nullptr};
-    if (node == nullptr) return nullptr;
-    if (g_fail_after > 0) --g_fail_after;
-    ++g_allocated;
-    return node;
-}
-
 }  // namespace
 
 void span_nodes_fail_after(long count) {
@@ -28,17 +19,32 @@ void span_nodes_fail_after(long count) {
 long span_nodes_allocated() { return g_allocated; }
 
 SpanList::~SpanList() {
-    // Released one node at a time: a large glyph has thousands of spans.
-    SpanNode* node = head;
-    while (node != nullptr) {
-        SpanNode* next = node->next;
-        delete node;
-        node = next;
+    SpanBlock* block = blocks;
+    while (block != nullptr) {
+        SpanBlock* next = block->next;
+        delete block;
+        block = next;
     }
 }
 
+SpanNode* SpanList::new_node() {
+    if (g_fail_after == 0) return nullptr;
+    if (blocks == nullptr || blocks->used == kSpanNodesPerBlock) {
+        SpanBlock* block = new (std::nothrow) SpanBlock;
+        if (block == nullptr) return nullptr;
+        block->next = blocks;
+        block->used = 0;
+        blocks = block;
+    }
+    SpanNode* node = &blocks->nodes[blocks->used++];
+    *node = SpanNode{0, 0, 0, 0, nullptr};
+    if (g_fail_after > 0) --g_fail_after;
+    ++g_allocated;
+    return node;
+}
+
 bool SpanList::start() {
-    head = new_span_node();
+    head = new_node();
     tail = head;
     return head != nullptr;
 }
@@ -47,7 +53,7 @@ void collect_spans(int y, int count, const FT_Span* spans, void* user) {
     SpanList* list = static_cast<SpanList*>(user);
     if (list->incomplete || list->tail == nullptr) return;
     for (int i = 0; i < count; ++i) {
-        SpanNode* node = new_span_node();
+        SpanNode* node = list->new_node();
         if (node == nullptr) {
             // The chain ends at the last node that could be made; the caller
             // sees `incomplete` and gives up on the glyph.

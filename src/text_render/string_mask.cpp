@@ -12,23 +12,15 @@ namespace {
 // The 16-bit width and height of a mask cannot hold more.
 constexpr int64_t kMaxMaskSide = 65535;
 
-struct MaskGlyph {
-    GlyphSource src;
-    int32_t width = 0;  // columns it takes in the mask
-    int32_t rows = 0;   // metric height in whole pixels
-};
-
-// Loads and renders one glyph as both passes do. The slant that an earlier
-// conversion left on the face stays in force; none is set here.
-int load_mask_glyph(uint32_t code, MaskGlyph* g) {
-    FT_Face face = g_text2bitmap.face;
-    if (load_styled_glyph(FT_Get_Char_Index(face, code)) != 0) return -1;
-    g->rows = pixels_from_26_6(face->glyph->metrics.height);
-    g->src = render_glyph_source();
+// Fetches one glyph as both passes do, with the columns it takes in the
+// mask. The slant that an earlier conversion left on the face stays in
+// force; none is set here.
+int mask_glyph(uint32_t code, Glyph* g, int32_t* width) {
+    if (get_glyph(code, g) != 0) return -1;
     // An outlined glyph is as wide as its own bitmap (0 when it gave none),
     // any other as the rendered bitmap's pitch; a bitmap flowing upwards
     // cannot be read row by row and takes no room.
-    g->width = std::max(g->src.stride, 0);
+    *width = std::max(g->src.stride, 0);
     return 0;
 }
 
@@ -44,19 +36,26 @@ int build_mask(const char* name, int line, const uint32_t* codes, int32_t count,
     if (mask == nullptr || (count > 0 && codes == nullptr)) return -1;
     if (!is_power_of_two(width_align) || !is_power_of_two(height_align)) return -1;
 
-    int64_t natural_width = 0;
+    // The size only grows glyph by glyph, so a mask that cannot fit its
+    // 16-bit sides is refused as soon as that shows: the spacing alone
+    // before any glyph is rendered, then after every glyph.
+    auto too_large = [&](int64_t w, int64_t h) {
+        return align_up(w, width_align) > kMaxMaskSide || align_up(h, height_align) > kMaxMaskSide;
+    };
+    int64_t natural_width = count > 1 ? static_cast<int64_t>(mask->spacing) * (count - 1) : 0;
     int64_t natural_height = 0;
+    if (too_large(natural_width, natural_height)) return -1;
     for (int32_t i = 0; i < count; ++i) {
-        MaskGlyph g;
-        if (load_mask_glyph(codes[i], &g) != 0) return -1;
-        natural_width += g.width;
-        natural_height = std::max<int64_t>(natural_height, g.rows);
+        Glyph g;
+        int32_t glyph_width = 0;
+        if (mask_glyph(codes[i], &g, &glyph_width) != 0) return -1;
+        natural_width += glyph_width;
+        natural_height = std::max<int64_t>(natural_height, g.metrics.rows);
+        if (too_large(natural_width, natural_height)) return -1;
     }
-    if (count > 1) natural_width += static_cast<int64_t>(mask->spacing) * (count - 1);
 
     int64_t width = align_up(natural_width, width_align);
     int64_t height = align_up(natural_height, height_align);
-    if (width > kMaxMaskSide || height > kMaxMaskSide) return -1;
 
     mask->width = static_cast<uint16_t>(width);
     mask->height = static_cast<uint16_t>(height);
@@ -76,19 +75,28 @@ int build_mask(const char* name, int line, const uint32_t* codes, int32_t count,
     int64_t top_pad = (height - natural_height) / 2;
     int64_t x = left_pad;
     for (int32_t i = 0; i < count; ++i) {
-        MaskGlyph g;
-        if (load_mask_glyph(codes[i], &g) != 0) return -1;
-        if (g.rows > 0 && g.width > 0) {
-            int64_t first_row = top_pad + natural_height - g.rows;
-            for (int64_t r = 0; r < g.rows; ++r) {
+        Glyph g;
+        int32_t glyph_width = 0;
+        if (mask_glyph(codes[i], &g, &glyph_width) != 0) return -1;
+        const int32_t glyph_rows = g.metrics.rows;  // the metric height, also for outlined glyphs
+        // Columns past the mask's right edge are dropped; rows and columns
+        // the glyph's bitmap does not have are uncovered.
+        const int64_t columns = std::min<int64_t>(glyph_width, width - x);
+        if (glyph_rows > 0 && columns > 0) {
+            const GlyphSource& src = g.src;
+            int64_t first_row = top_pad + natural_height - glyph_rows;
+            for (int64_t r = 0; r < glyph_rows; ++r) {
                 int64_t y = first_row + r;
                 if (y < 0 || y >= height) continue;
-                for (int64_t c = 0; c < g.width && x + c < width; ++c) {
-                    data[y * width + x + c] = g.src.at(r, c) != 0 ? '1' : '0';
-                }
+                char* out = data + y * width + x;
+                const bool in_source = src.pixels != nullptr && r < src.rows;
+                const int64_t from_source = in_source ? std::min<int64_t>(columns, src.stride) : 0;
+                const uint8_t* row = in_source ? src.pixels + r * src.stride : nullptr;
+                for (int64_t c = 0; c < from_source; ++c) out[c] = row[c] != 0 ? '1' : '0';
+                for (int64_t c = std::max<int64_t>(from_source, 0); c < columns; ++c) out[c] = '0';
             }
         }
-        x += g.width + mask->spacing;
+        x += glyph_width + mask->spacing;
     }
     return 0;
 }

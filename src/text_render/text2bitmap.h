@@ -10,6 +10,24 @@
  * Calling order: text2bitmap_lib_init, then text2bitmap_set_font_attribute
  * before any conversion (and again for every change of font or attribute),
  * conversions, and text2bitmap_lib_deinit last.
+ *
+ * Font files and glyphs are kept for reuse:
+ * - A font file stays open while text2bitmap_set_font_attribute is called
+ *   with the same path; only another path closes it and opens the other
+ *   file. Each pixel size asked of the open file keeps a FreeType size
+ *   object (the 4 most recently used), so that changing the pixel size back
+ *   and forth opens nothing and sizes nothing again. A file replaced on disk
+ *   under the same path is read again only after another path was set (or
+ *   after a restart of the library).
+ * - Rendered glyphs are cached for the open file, by character code, pixel
+ *   size, outline and bold strengths and the slant in force, so that
+ *   converting a character already converted with the same attributes calls
+ *   no FreeType function and allocates no memory; the output is the same as
+ *   rendering it again. The cache holds at most 384 KiB of glyph data and
+ *   1024 glyphs (plus a fixed 16 KiB index): the least recently used glyphs
+ *   give way to new ones, and a glyph needing more than 96 KiB is rendered
+ *   every time. It is emptied when the file is closed and by
+ *   text2bitmap_lib_deinit.
  */
 #ifndef TEXT2BITMAP_H
 #define TEXT2BITMAP_H
@@ -68,11 +86,20 @@ typedef struct StringMask {
  * A second call prints a notice and changes nothing. */
 int text2bitmap_lib_init(const PixelValues* pixels);
 
-/* Stops the library; does nothing when it is not started. */
+/* Stops the library, closing the font file and freeing every cached glyph;
+ * does nothing when it is not started. */
 int text2bitmap_lib_deinit(void);
 
-/* Opens attr->font_path at attr->pixel_size as the current face, replacing
- * the previous one, and takes over every field of attr. */
+/* Makes attr->font_path at attr->pixel_size the current face and takes over
+ * every field of attr. The same path as the open face keeps that face (with
+ * no slant, as a newly opened one); another path closes it and opens the new
+ * file. A file that cannot be opened leaves no face; a pixel size the font
+ * refuses leaves the face open but no font set (both print why and return
+ * -1).
+ * An outline_strength, bold_vertical or bold_horizontal whose radius,
+ * pixel_size * |value| / 64 pixels, would exceed pixel_size (|value| > 64)
+ * is refused with one line: -1, nothing opened or allocated, and the face
+ * and attributes in force stay as they were. */
 int text2bitmap_set_font_attribute(const FontAttribute* attr);
 
 /* Copies the current attributes into attr (untouched when no font is set). */
@@ -88,7 +115,10 @@ int text2bitmap_get_version(Text2BitmapVersion* version);
 int text2bitmap_convert_character(int32_t code, uint8_t* buffer, uint32_t buffer_height,
                                   int32_t pitch, int32_t x_offset, BitmapInfo* info);
 
-/* Renders count codes side by side into mask (see StringMask). */
+/* Renders count codes side by side into mask (see StringMask). A mask wider
+ * or taller than 65535 is refused (-1, nothing allocated) as soon as the
+ * spacing or the glyphs measured so far exceed that, before the remaining
+ * glyphs are rendered. */
 int get_wstr_mask(const uint32_t* codes, int32_t count, StringMask* mask);
 
 /* As get_wstr_mask, with the mask's size rounded up to the given power-of-two

@@ -133,7 +133,7 @@ TEST_F(Effects, EmboldeningRefusesGlyphsItCannotGrow) {
     // An outline squeezed to one point has contours but no orientation.
     for (int i = 0; i < s->outline.n_points; ++i) s->outline.points[i] = FT_Vector{100, 100};
     const FT_Glyph_Metrics before = s->metrics;
-    EXPECT_EQ(embolden_glyph(s, 128, 128), 6);
+    EXPECT_EQ(embolden_glyph(s, 128, 128), FT_Err_Invalid_Argument);
     EXPECT_EQ(s->metrics.width, before.width);
     EXPECT_EQ(s->outline.points[0].x, 100);
 

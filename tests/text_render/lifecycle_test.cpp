@@ -92,7 +92,6 @@ TEST_F(Lifecycle, SetThenGetReturnsEveryAttribute) {
     set.italic_percent = -15;
     set.monochrome = 1;
     ASSERT_EQ(text2bitmap_lib_init(nullptr), 0);
-    // Setting the same record twice closes the face and opens it again.
     for (int round = 0; round < 2; ++round) {
         EXPECT_EQ(stdout_of([&] { EXPECT_EQ(text2bitmap_set_font_attribute(&set), 0); }), "");
     }
@@ -194,10 +193,136 @@ TEST_F(Lifecycle, RefusedPixelSizeKeepsTheNewFaceForConversions) {
     EXPECT_EQ(text2bitmap_convert_character('A', nullptr, 32, 32, 0, &info), 0);
     EXPECT_GT(info.width, 0);
 
-    // The next set replaces it; the size the font has is accepted.
+    // The next set keeps the file open; the size the font has is accepted.
+    const uint64_t opened = g_text2bitmap.faces_opened;
     a.pixel_size = 8;
     EXPECT_EQ(text2bitmap_set_font_attribute(&a), 0);
     EXPECT_EQ(g_text2bitmap.font_set, 1u);
+
+    // Refused again after a size was accepted: the same message and state,
+    // and the face still draws.
+    a.pixel_size = 32;
+    EXPECT_EQ(stdout_of([&] { EXPECT_EQ(text2bitmap_set_font_attribute(&a), -1); }),
+              "Error! Set font size to pixel 32*32 failed.\n");
+    EXPECT_EQ(g_text2bitmap.font_set, 0u);
+    info = {-1, -1};
+    EXPECT_EQ(text2bitmap_convert_character('A', nullptr, 32, 32, 0, &info), 0);
+    EXPECT_GT(info.width, 0);
+    a.pixel_size = 8;
+    EXPECT_EQ(text2bitmap_set_font_attribute(&a), 0);
+    EXPECT_EQ(g_text2bitmap.faces_opened, opened);
+}
+
+// Every printable ASCII character drawn into its own block, and its info.
+std::vector<std::vector<uint8_t>> draw_printable(uint32_t pixel_size) {
+    std::vector<std::vector<uint8_t>> all;
+    for (int32_t c = 0x21; c <= 0x7E; ++c) {
+        GuardedBlock block(pixel_size * 3, pixel_size * 3 / 2, 0);
+        BitmapInfo info = {-7, -7};
+        EXPECT_EQ(block.convert(c, 2, &info), 0);
+        std::vector<uint8_t> bytes = block.all_bytes();
+        bytes.push_back(static_cast<uint8_t>(info.width));
+        bytes.push_back(static_cast<uint8_t>(info.height));
+        all.push_back(std::move(bytes));
+    }
+    return all;
+}
+
+TEST_F(Lifecycle, SamePathKeepsTheFileOpenWhateverTheSize) {
+    ASSERT_EQ(text2bitmap_lib_init(nullptr), 0);
+    // Every glyph is rendered by the face, so that its size objects draw.
+    glyph_cache_enable(false);
+    FontAttribute a32 = font_attributes(sans_, 32);
+    ASSERT_EQ(text2bitmap_set_font_attribute(&a32), 0);
+    const auto fresh = draw_printable(32);
+    const uint64_t opened = g_text2bitmap.faces_opened;
+
+    auto use_size = [&](uint32_t size) {
+        SCOPED_TRACE(size);
+        FontAttribute a = font_attributes(sans_, size);
+        a.bold_horizontal = 1;
+        EXPECT_EQ(stdout_of([&] { EXPECT_EQ(text2bitmap_set_font_attribute(&a), 0); }), "");
+        FontAttribute got;
+        ASSERT_EQ(text2bitmap_get_font_attribute(&got), 0);
+        EXPECT_EQ(got.pixel_size, size);
+        EXPECT_EQ(got.bold_horizontal, 1);
+        GuardedBlock block(size * 2, size * 2, 0);
+        BitmapInfo info;
+        ASSERT_EQ(block.convert('g', 0, &info), 0);
+        EXPECT_GT(block.count_not(0), 0);
+    };
+    // Back to a size still kept, then to one whose size object had to go
+    // for newer ones: both draw as the newly opened file did.
+    for (uint32_t size : {20u, 32u, 20u}) use_size(size);
+    ASSERT_EQ(text2bitmap_set_font_attribute(&a32), 0);
+    EXPECT_EQ(draw_printable(32), fresh);
+    for (uint32_t size : {11u, 47u, 64u, 9u, 20u}) use_size(size);
+    ASSERT_EQ(text2bitmap_set_font_attribute(&a32), 0);
+    EXPECT_EQ(draw_printable(32), fresh);
+    EXPECT_EQ(g_text2bitmap.faces_opened, opened);
+
+    // Another path closes the file and opens the other one.
+    FontAttribute mono = font_attributes(dejavu_path("DejaVuSansMono.ttf"), 32);
+    ASSERT_EQ(text2bitmap_set_font_attribute(&mono), 0);
+    EXPECT_NE(draw_printable(32), fresh);
+    ASSERT_EQ(text2bitmap_set_font_attribute(&a32), 0);
+    EXPECT_EQ(g_text2bitmap.faces_opened, opened + 2);
+    EXPECT_EQ(draw_printable(32), fresh);
+}
+
+TEST_F(Lifecycle, EffectsReachingPastThePixelSizeAreRefusedAndChangeNothing) {
+    struct Case {
+        uint32_t size;
+        int32_t outline, bold_v, bold_h;
+        std::string out;  // empty: accepted
+    };
+    const Case cases[] = {
+        {255, 8192, 0, 0,
+         "Error! The outline strength 8192 is out of range [-64, 64]: its radius would exceed the pixel size 255.\n"},
+        {32, 65, 0, 0,
+         "Error! The outline strength 65 is out of range [-64, 64]: its radius would exceed the pixel size 32.\n"},
+        {32, 0, -65, 0,
+         "Error! The vertical bold strength -65 is out of range [-64, 64]: its radius would exceed the pixel "
+         "size 32.\n"},
+        {20, 0, 0, INT32_MIN,
+         "Error! The horizontal bold strength -2147483648 is out of range [-64, 64]: its radius would exceed "
+         "the pixel size 20.\n"},
+        {32, 64, -64, 64, ""},
+        // A radius of pixel_size * strength / 64 is 0 at pixel size 0.
+        {0, 8192, -8192, 8192, ""},
+    };
+    FontAttribute good = font_attributes(sans_, 32);
+    good.outline_strength = 2;
+    good.italic_percent = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        text2bitmap_lib_deinit();
+        ASSERT_EQ(text2bitmap_lib_init(nullptr), 0);
+        ASSERT_EQ(text2bitmap_set_font_attribute(&good), 0);
+        GuardedBlock before(96, 48, 0);
+        BitmapInfo info;
+        ASSERT_EQ(before.convert('A', 3, &info), 0);
+        const uint64_t opened = g_text2bitmap.faces_opened;
+        const int cached = glyph_cache_count();
+
+        // Another path as well: refused before the file is looked at.
+        FontAttribute a = font_attributes(c.out.empty() ? sans_ : "/nonexistent/font.ttf", c.size);
+        a.outline_strength = c.outline;
+        a.bold_vertical = c.bold_v;
+        a.bold_horizontal = c.bold_h;
+        const int want = c.out.empty() ? 0 : -1;
+        EXPECT_EQ(stdout_of([&] { EXPECT_EQ(text2bitmap_set_font_attribute(&a), want); }), c.out);
+        if (want == 0) continue;
+
+        FontAttribute got;
+        ASSERT_EQ(text2bitmap_get_font_attribute(&got), 0);
+        EXPECT_EQ(memcmp(&got, &good, sizeof got), 0);
+        EXPECT_EQ(g_text2bitmap.faces_opened, opened);
+        EXPECT_EQ(glyph_cache_count(), cached);
+        GuardedBlock after(96, 48, 0);
+        ASSERT_EQ(after.convert('A', 3, &info), 0);
+        EXPECT_EQ(after.all_bytes(), before.all_bytes());
+    }
 }
 
 }  // namespace

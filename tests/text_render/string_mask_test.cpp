@@ -202,6 +202,43 @@ TEST_F(StringMasks, RefusesWhatItCannotHoldAndAllocatesNothing) {
     m.m.data = nullptr;
 }
 
+TEST_F(StringMasks, MaskTooLargeFailsBeforeTheRemainingGlyphsAreRendered) {
+    open_sans(64);
+    OwnedMask w;
+    ASSERT_EQ(mask_of("W", 0, &w), 0);
+    ASSERT_GT(w.m.width, 0);
+    // Every glyph is rendered afresh, so each one counts as a load.
+    glyph_cache_enable(false);
+    const std::vector<uint32_t> many_w(4000, 'W');
+    struct Case {
+        const char* name;
+        uint16_t spacing;
+        int32_t width_align, height_align;
+        uint64_t loads;  // glyphs rendered before the refusal
+    };
+    const Case cases[] = {
+        {"spacing alone too wide", 20, 1, 1, 0},
+        {"height aligned past 65535", 0, 1, 65536, 1},
+        {"width grown past 65535", 0, 1, 1, 65535u / w.m.width + 1},
+        {"width aligned past 65535", 0, 1 << 16, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        char sentinel = 'x';
+        StringMask m;
+        memset(&m, 0, sizeof m);
+        m.data = &sentinel;
+        m.spacing = c.spacing;
+        const uint64_t loads = g_text2bitmap.glyphs_loaded;
+        EXPECT_EQ(get_wstr_mask_aligned(many_w.data(), static_cast<int32_t>(many_w.size()), &m, c.width_align,
+                                        c.height_align),
+                  -1);
+        EXPECT_EQ(g_text2bitmap.glyphs_loaded - loads, c.loads);
+        EXPECT_EQ(m.data, &sentinel);
+        EXPECT_EQ(m.width, 0);
+    }
+}
+
 TEST_F(StringMasks, OutlinedGlyphsAreAsWideAsTheirBorderedBitmaps) {
     FontAttribute attr = font_attributes(sans_, 32);
     open_sans(attr);

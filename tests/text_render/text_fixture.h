@@ -46,12 +46,14 @@ inline std::vector<uint32_t> codes_of(const char* ascii) {
     return std::vector<uint32_t>(ascii, ascii + strlen(ascii));
 }
 
-// Every test starts and ends with the library stopped and no allocation limit.
+// Every test starts and ends with the library stopped, no allocation limit
+// and the glyph cache on.
 class TextRenderTest : public testing::Test {
 protected:
     void SetUp() override {
         text2bitmap_lib_deinit();
         span_nodes_fail_after(-1);
+        glyph_cache_enable(true);
         sans_ = dejavu_path("DejaVuSans.ttf");
         ASSERT_TRUE(file_exists(sans_))
             << sans_ << " is missing: install Debian's fonts-dejavu-core package";
@@ -59,6 +61,7 @@ protected:
     void TearDown() override {
         text2bitmap_lib_deinit();
         span_nodes_fail_after(-1);
+        glyph_cache_enable(true);
     }
 
     // Starts the library with these pixel values and opens DejaVu Sans.
@@ -91,6 +94,8 @@ public:
     int32_t pitch() const { return pitch_; }
     uint32_t rows() const { return rows_; }
     uint8_t at(int row, int col) const { return bytes_[kGuard + static_cast<size_t>(row) * pitch_ + col]; }
+    // The block and its guard bands.
+    const std::vector<uint8_t>& all_bytes() const { return bytes_; }
 
     bool guards_intact() const {
         for (size_t i = 0; i < kGuard; ++i) {
