@@ -281,7 +281,11 @@ if [ -n "$build" ]; then
   for f in "${expect[@]}"; do
     [ -f "$root/$f" ] || fail "a staged install lacks $inst_prefix/$f"
   done
-  if [ "$(cache STAMPEL_INSTALL_INIT)" = ON ]; then
+  if [ "$(cache STAMPEL_PLATFORM)" != device ]; then
+    if [ -n "$(find "$stage" -name S95stampel -o -name stampel.service)" ]; then
+      fail "a simulator build installs an init script or unit"
+    fi
+  elif [ "$(cache STAMPEL_INSTALL_INIT)" = ON ]; then
     script=$(find "$stage" -path '*/init.d/S95stampel' | head -n 1)
     if [ -z "$script" ] || [ ! -x "$script" ]; then
       fail "the staged install has no executable init.d/S95stampel"
