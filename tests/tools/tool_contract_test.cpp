@@ -45,13 +45,21 @@ std::string with_dir(std::string text, const std::string& dir) {
 TEST(ToolContract, HelpAndVersionGoToStandardOutput) {
     for (const Tool& t : kTools) {
         SCOPED_TRACE(t.name);
+        TempSimRoot dir;
         const std::string usage = std::string("Usage: ") + t.name + " " + t.synopsis + "\n";
-        for (const char* flag : {"--help", "-h"}) {
-            ProgramResult help = run_program(t.name, {flag});
+        // Alone, or after operands: then nothing they name is made either.
+        std::vector<std::string> after_operands;
+        for (const std::string& a : t.missing_input) after_operands.push_back(with_dir(a, dir.path()));
+        after_operands.push_back("--help");
+        for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"-h"}, after_operands}) {
+            ProgramResult help = run_program(t.name, args);
             EXPECT_EQ(help.exit_status, 0);
             EXPECT_EQ(help.out.rfind(usage, 0), 0u) << help.out;
             EXPECT_NE(help.out.find("--version"), std::string::npos);
             EXPECT_EQ(help.err, "");
+        }
+        if (*t.created) {
+            EXPECT_FALSE(dir.exists(t.created));
         }
         ProgramResult version = run_program(t.name, {"--version"});
         EXPECT_EQ(version.exit_status, 0);
@@ -61,7 +69,6 @@ TEST(ToolContract, HelpAndVersionGoToStandardOutput) {
 }
 
 TEST(ToolContract, UsageErrorsExitWithTwoOnStandardError) {
-    TempSimRoot dir;
     for (const Tool& t : kTools) {
         SCOPED_TRACE(t.name);
         const std::vector<std::vector<std::string>> wrong = {
@@ -77,8 +84,6 @@ TEST(ToolContract, UsageErrorsExitWithTwoOnStandardError) {
                 << r.err;
             EXPECT_NE(r.err.find(std::string("Try '") + t.name + " --help'"), std::string::npos) << r.err;
         }
-        // A folder named like an option is never made.
-        EXPECT_FALSE(dir.exists("--help"));
     }
 }
 
