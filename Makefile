@@ -25,7 +25,12 @@ build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
-demo: build
+# The demo builds only the daemon and the two tools it runs (no tests, no
+# benchmarks), so that the first picture comes quickly.
+DEMO_TARGETS = stampel stampel-mkroot stampel-snapshot
+demo: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target $(DEMO_TARGETS)
 	bash scripts/demo.sh $(BUILD)
 
 test: build
@@ -37,10 +42,12 @@ asan: deps
 	cmake --build $(BUILD)-asan -j $(JOBS)
 	cd $(BUILD)-asan && ctest --output-on-failure -j $(JOBS)
 
-# Proves that the real-driver backend builds.
+# Proves that the real-driver backend builds, and checks its staged install
+# and the packaging (packaging/check.sh).
 device: deps
 	cmake -S . -B $(BUILD)-device -DSTAMPEL_PLATFORM=device -DBUILD_TESTING=OFF -DSTAMPEL_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(BUILD)-device -j $(JOBS)
+	bash packaging/check.sh $(BUILD)-device
 
 # Cross builds for the camera boards: install what they need, build the
 # simulator backend for the target and run every test under qemu-user, then
@@ -58,10 +65,15 @@ cross-aarch64:
 vm-test:
 	JOBS=$(JOBS) bash scripts/vm-test.sh
 
-# Installs the daemon, the tools, the text-to-bitmap library and the init
-# script under PREFIX (DESTDIR is honoured).
-install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+# Installs the daemon, the tools, the text-to-bitmap library, the man pages
+# and (device builds) the init script under PREFIX, DESTDIR honoured. The
+# build is configured with PREFIX, which the init files name. A simulator
+# build installs its daemon as bin/stampel-sim; for a camera:
+#   make install CMAKE_FLAGS=-DSTAMPEL_PLATFORM=device BUILD=build-device PREFIX=/usr DESTDIR=$PWD/rootfs
+install: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+	cmake --install $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-device

@@ -1,10 +1,19 @@
 #!/usr/bin/env bash
-# Checks what can be checked here of the packaging: the init script (linted
-# by shellcheck), the Buildroot package's variables and init hook (run by a
-# stand-in for Buildroot's make infrastructure), that Buildroot and Yocto pass
-# the same CMake options and that each is one the project knows, and, given a
-# configured build folder, that a staged install holds what the packages
-# ship.
+# SPDX-License-Identifier: MIT
+#
+# Checks what can be checked here of the packaging:
+# - the init script, its defaults file and the systemd unit as the configure
+#   step writes them for the default prefix (/usr/local) and for /usr with
+#   /etc: the paths in them, shellcheck, sh -n and systemd-analyze verify
+#   (each skipped with a message when the tool is missing);
+# - the init script at work: start, status, stop and a daemon that fails,
+#   with a stand-in daemon and logger;
+# - the Buildroot package, evaluated by a stand-in for Buildroot's make
+#   infrastructure (variables, licence, version, both init hooks), and the
+#   Yocto recipe (licence checksum, version, classes, what it installs);
+#   that both pass the same CMake options, each one the project defines;
+# - given a configured and built folder, that a staged install
+#   (DESTDIR=... cmake --install BUILD_DIR) holds what the packages ship.
 #
 #   packaging/check.sh [BUILD_DIR [ELF_MACHINE]]
 #
@@ -17,82 +26,282 @@ machine=${2:-}
 failures=0
 fail() { echo "packaging: $*"; failures=$((failures + 1)); }
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# A stand-in daemon the init script test left running is stopped by its pid.
+cleanup() {
+  local pidfile="$work/run/var/run/stampel.pid"
+  [ -f "$pidfile" ] && kill "$(cat "$pidfile")" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
 
-# The init script and its defaults.
-if command -v shellcheck >/dev/null; then
-  shellcheck packaging/init/S95stampel packaging/init/stampel.default || fail "shellcheck found faults"
-else
-  echo "packaging: shellcheck is not installed; init script not linted"
+version=$(sed -n 's/^project(stampel VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+[ -n "$version" ] || fail "CMakeLists.txt names no project version"
+echo "packaging: version $version"
+grep -Eq "^## \[(Unreleased/)?$version\]" CHANGELOG.md || fail "CHANGELOG.md has no section for $version"
+license_md5=$(md5sum LICENSE | cut -d' ' -f1)
+
+# Configures the source into folder $1 with the CMake options that follow,
+# without building anything: the init files are configured then.
+configure() {
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -DBUILD_TESTING=OFF -DSTAMPEL_BENCH=OFF -DSTAMPEL_PLATFORM=device "$@" >"$dir.log" 2>&1 ||
+    { cat "$dir.log"; fail "cmake cannot configure $* "; return 1; }
+}
+
+# Lints the init files of a configured folder.
+lint() {
+  local dir=$1/packaging/init
+  sh -n "$dir/S95stampel" || fail "$dir/S95stampel does not parse"
+  if command -v shellcheck >/dev/null; then
+    shellcheck -s sh "$dir/S95stampel" "$dir/stampel.default" || fail "shellcheck found faults in $dir"
+  else
+    echo "packaging: shellcheck is not installed; init script not linted"
+  fi
+}
+
+# The init files of a prefix: installed with the component "init" into a
+# stage, then their paths checked. $1: name, $2: expected daemon path, $3:
+# expected configuration folder, $4: expected unit folder; the CMake options
+# follow.
+check_prefix() {
+  local name=$1 daemon=$2 etc=$3 units=$4
+  shift 4
+  local dir="$work/cfg-$name" stage="$work/stage-$name"
+  configure "$dir" -DSTAMPEL_INSTALL_INIT=ON -DSTAMPEL_INSTALL_SYSTEMD=ON "$@" || return 0
+  DESTDIR="$stage" cmake --install "$dir" --component init >/dev/null
+  local script="$stage$etc/init.d/S95stampel" defaults="$stage$etc/default/stampel"
+  local unit="$stage$units/stampel.service"
+  [ -x "$script" ] || { fail "$name: no executable $etc/init.d/S95stampel"; return 0; }
+  [ -f "$defaults" ] || fail "$name: no $etc/default/stampel"
+  [ -f "$unit" ] || { fail "$name: no $units/stampel.service"; return 0; }
+  grep -qx "DAEMON=\"$daemon\"" "$script" || fail "$name: S95stampel does not run $daemon"
+  grep -qx "DEFAULTS=\"$etc/default/\$NAME\"" "$script" || fail "$name: S95stampel does not read $etc/default/stampel"
+  grep -qx "ExecStart=$daemon -r -s \${STAMPEL_STREAMS} \$STAMPEL_OPTS" "$unit" ||
+    fail "$name: stampel.service does not run $daemon"
+  grep -qx "EnvironmentFile=-$etc/default/stampel" "$unit" || fail "$name: stampel.service does not read $etc/default/stampel"
+  if grep -q '@[A-Z_]*@' "$script" "$defaults" "$unit"; then fail "$name: a placeholder was left unset"; fi
+  lint "$dir"
+  local host_units=/usr/lib/systemd/system
+  if ! command -v systemd-analyze >/dev/null; then
+    echo "packaging: systemd-analyze is not installed; stampel.service not verified"
+  elif [ ! -f "$host_units/sysinit.target" ]; then
+    echo "packaging: $host_units holds no systemd units; stampel.service not verified"
+  else
+    # verify checks the program ExecStart names and the units the service
+    # depends on by default: the stage gets a stand-in daemon and this
+    # machine's units. It reports some faults only as messages.
+    mkdir -p "$stage$(dirname "$daemon")" "$stage/usr/lib/systemd"
+    printf '#!/bin/sh\n' >"$stage$daemon"
+    chmod +x "$stage$daemon"
+    cp -rn "$host_units" "$stage/usr/lib/systemd/"
+    local said status=0
+    said=$(systemd-analyze verify --man=no --root="$stage" "$units/stampel.service" 2>&1) || status=$?
+    if [ "$status" -ne 0 ] || [ -n "$said" ]; then
+      echo "$said"
+      fail "$name: systemd-analyze verify found faults in stampel.service"
+    fi
+  fi
+  echo "packaging: $name: $daemon, $etc/init.d/S95stampel, $etc/default/stampel, $units/stampel.service"
+}
+
+check_prefix default-prefix /usr/local/sbin/stampel /usr/local/etc /usr/local/lib/systemd/system
+check_prefix usr /usr/sbin/stampel /etc /usr/lib/systemd/system \
+  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_SYSCONFDIR=/etc
+
+# The init script at work, installed under a scratch prefix with a stand-in
+# daemon (prints its arguments, stops on SIGTERM, exits with the status in
+# $prefix/exit-status) and a stand-in logger that appends to $prefix/syslog.
+prefix="$work/run"
+if configure "$work/cfg-run" -DCMAKE_INSTALL_PREFIX="$prefix" -DSTAMPEL_INSTALL_INIT=ON; then
+  cmake --install "$work/cfg-run" --component init >/dev/null
+  mkdir -p "$prefix/sbin" "$prefix/fakebin"
+  cat >"$prefix/sbin/stampel" <<SH
+#!/bin/sh
+echo "args: \$*"
+echo "to stderr" >&2
+trap 'echo "got SIGTERM"; exit 0' TERM
+status=\$(cat "$prefix/exit-status" 2>/dev/null || echo run)
+[ "\$status" = run ] || exit "\$status"
+while :; do sleep 0.05; done
+SH
+  cat >"$prefix/fakebin/logger" <<SH
+#!/bin/sh
+while IFS= read -r line; do printf '%s: %s\n' "\$2" "\$line" >>"$prefix/syslog"; done
+SH
+  chmod +x "$prefix/sbin/stampel" "$prefix/fakebin/logger"
+  echo 'STAMPEL_STREAMS="0,1"' >>"$prefix/etc/default/stampel"
+  init() { PATH="$prefix/fakebin:$PATH" "$prefix/etc/init.d/S95stampel" "$@" >>"$prefix/console" 2>&1; }
+  status_of() { local s=0; init status || s=$?; echo "$s"; }
+  # Waits up to three seconds for the logged line $1.
+  logged() {
+    for _ in $(seq 30); do
+      grep -qxF "$1" "$prefix/syslog" 2>/dev/null && return 0
+      sleep 0.1
+    done
+    return 1
+  }
+
+  [ "$(status_of)" = 3 ] || fail "init: status before start is not 3"
+  init start || fail "init: start failed"
+  [ "$(status_of)" = 0 ] || fail "init: status while running is not 0"
+  logged "stampel: args: -r -s 0,1" || fail "init: the daemon's output did not reach syslog"
+  logged "stampel: to stderr" || fail "init: the daemon's standard error did not reach syslog"
+  init start || fail "init: a second start failed"
+  daemons=$(ps -eo comm=,args= | awk -v p="$prefix/sbin/stampel" '$1 == "stampel" && index($0, p)' | wc -l)
+  [ "$daemons" = 1 ] || fail "init: a second start started a second daemon"
+  init stop || fail "init: stop failed"
+  [ "$(status_of)" = 3 ] || fail "init: status after stop is not 3"
+  logged "stampel: got SIGTERM" || fail "init: stop sent no SIGTERM"
+  init stop || fail "init: stopping a stopped daemon failed"
+  echo 1 >"$prefix/exit-status"
+  init start || true
+  logged "stampel: exited with status 1" || fail "init: a failed daemon's status did not reach syslog"
+  [ "$(status_of)" = 1 ] || fail "init: status of a failed daemon is not 1"
+  rm -f "$prefix/exit-status"
+  init restart || fail "init: restart after a failure failed"
+  [ "$(status_of)" = 0 ] || fail "init: status after restart is not 0"
+  init stop
+  s=0
+  init frobnicate || s=$?
+  [ "$s" = 2 ] || fail "init: an unknown action exits with $s, not 2"
+  if [ "$failures" -eq 0 ]; then
+    echo "packaging: init script: start, status, stop, restart and a failed daemon work"
+  else
+    sed 's/^/  console: /' "$prefix/console"
+    sed 's/^/  syslog: /' "$prefix/syslog" 2>/dev/null || true
+  fi
 fi
-sh -n packaging/init/S95stampel || fail "S95stampel does not parse"
 
 # Buildroot: evaluate stampel.mk the way Buildroot's package infrastructure
-# does, print its variables and run its init hook into a scratch target.
-cat > "$work/br.mk" <<'MK'
+# does, with the build folder it configures (prefix /usr), print its
+# variables and run its init hooks into scratch targets.
+configure "$work/cfg-br" -DCMAKE_INSTALL_PREFIX=/usr || true
+cat >"$work/br.mk" <<'MK'
 BR2_EXTERNAL_STAMPEL_PATH := $(CURDIR)/packaging/buildroot
 INSTALL := install
-TARGET_DIR := $(WORK)/target
 @D := $(CURDIR)
 cmake-package :=
 include packaging/buildroot/stampel/stampel.mk
 show:
+	@echo "VERSION=$(STAMPEL_VERSION)"
 	@echo "SITE=$(abspath $(STAMPEL_SITE))"
 	@echo "SITE_METHOD=$(STAMPEL_SITE_METHOD)"
+	@echo "LICENSE=$(STAMPEL_LICENSE)"
+	@echo "LICENSE_FILES=$(STAMPEL_LICENSE_FILES)"
 	@echo "DEPENDENCIES=$(STAMPEL_DEPENDENCIES)"
 	@echo "CONF_OPTS=$(strip $(STAMPEL_CONF_OPTS))"
 	@echo "POST_INSTALL_TARGET_HOOKS=$(STAMPEL_POST_INSTALL_TARGET_HOOKS)"
-init:
+sysv:
 	$(STAMPEL_INSTALL_INIT_SYSV)
+systemd:
+	$(STAMPEL_INSTALL_INIT_SYSTEMD)
 MK
-br=$(make -s -f "$work/br.mk" WORK="$work" show)
-while IFS= read -r line; do echo "buildroot: $line"; done <<<"$br"
-make -s -f "$work/br.mk" WORK="$work" init
-[ -x "$work/target/etc/init.d/S95stampel" ] || fail "Buildroot's init hook installs no executable etc/init.d/S95stampel"
-[ -f "$work/target/etc/default/stampel" ] || fail "Buildroot's init hook installs no etc/default/stampel"
-grep -qx "SITE=$PWD" <<<"$br" || fail "Buildroot's STAMPEL_SITE is not this checkout"
+br() { make -s -f "$work/br.mk" STAMPEL_BUILDDIR="$work/cfg-br" "$@"; }
+br_vars=$(br show)
+while IFS= read -r line; do echo "buildroot: $line"; done <<<"$br_vars"
+br sysv TARGET_DIR="$work/br-sysv"
+br systemd TARGET_DIR="$work/br-systemd"
+[ -x "$work/br-sysv/etc/init.d/S95stampel" ] || fail "Buildroot's SysV hook installs no executable etc/init.d/S95stampel"
+[ -f "$work/br-sysv/etc/default/stampel" ] || fail "Buildroot's SysV hook installs no etc/default/stampel"
+[ -f "$work/br-systemd/usr/lib/systemd/system/stampel.service" ] ||
+  fail "Buildroot's systemd hook installs no usr/lib/systemd/system/stampel.service"
+[ -f "$work/br-systemd/etc/default/stampel" ] || fail "Buildroot's systemd hook installs no etc/default/stampel"
+if [ -e "$work/br-systemd/etc/init.d" ]; then fail "Buildroot's systemd hook installs a SysV init script"; fi
+grep -qx 'DAEMON="/usr/sbin/stampel"' "$work/br-sysv/etc/init.d/S95stampel" 2>/dev/null ||
+  fail "Buildroot's init script does not run /usr/sbin/stampel"
+grep -qx "VERSION=$version" <<<"$br_vars" || fail "Buildroot's STAMPEL_VERSION is not $version"
+grep -qx "SITE=$PWD" <<<"$br_vars" || fail "Buildroot's STAMPEL_SITE is not this checkout"
+grep -qx "LICENSE=MIT" <<<"$br_vars" || fail "Buildroot's STAMPEL_LICENSE is not MIT"
+grep -qx "LICENSE_FILES=LICENSE" <<<"$br_vars" || fail "Buildroot's STAMPEL_LICENSE_FILES is not LICENSE"
 for dep in freetype libpng; do
-  grep -q "^DEPENDENCIES=.*\b$dep\b" <<<"$br" || fail "stampel.mk does not depend on $dep"
+  grep -q "^DEPENDENCIES=.*\b$dep\b" <<<"$br_vars" || fail "stampel.mk does not depend on $dep"
   grep -qi "select BR2_PACKAGE_$dep\$" packaging/buildroot/stampel/Config.in ||
     fail "Config.in does not select BR2_PACKAGE_${dep^^}"
 done
-br_opts=$(sed -n 's/^CONF_OPTS=//p' <<<"$br" | tr ' ' '\n' | sort)
+br_opts=$(sed -n 's/^CONF_OPTS=//p' <<<"$br_vars" | tr ' ' '\n' | sort)
 
-# Yocto: the same CMake options, and the init script update-rc.d names.
-yocto=packaging/yocto/stampel_1.0.bb
+# Yocto: one recipe, named for the version, with the licence's checksum, the
+# same CMake options, both init systems' classes and the files they name.
+recipes=(packaging/yocto/stampel_*.bb)
+[ "${#recipes[@]}" = 1 ] || fail "packaging/yocto holds ${#recipes[@]} recipes, not one"
+yocto=${recipes[0]}
+echo "yocto: $yocto"
+[ "$yocto" = "packaging/yocto/stampel_$version.bb" ] || fail "the Yocto recipe is not named stampel_$version.bb"
+grep -qx "PV = \"$version\"" "$yocto" || fail "the Yocto recipe's PV is not $version"
+grep -qx 'LICENSE = "MIT"' "$yocto" || fail "the Yocto recipe's LICENSE is not MIT"
+grep -qx "LIC_FILES_CHKSUM = \"file://LICENSE;md5=$license_md5\"" "$yocto" ||
+  fail "the Yocto recipe's LIC_FILES_CHKSUM is not LICENSE's md5 $license_md5"
+if grep -q 'AUTOREV' "$yocto"; then fail "the Yocto recipe follows AUTOREV instead of a pinned SRCREV"; fi
+grep -q '^SRCREV ?= ' "$yocto" || fail "the Yocto recipe has no SRCREV to set"
 yocto_opts=$(sed -n 's/^EXTRA_OECMAKE = "\(.*\)"$/\1/p' "$yocto" | tr ' ' '\n' | sort)
 [ "$br_opts" = "$yocto_opts" ] || fail "Buildroot and Yocto pass different CMake options"
-grep -q '^inherit cmake pkgconfig update-rc.d$' "$yocto" || fail "the Yocto recipe lacks its classes"
+grep -q '^inherit cmake pkgconfig update-rc.d systemd$' "$yocto" || fail "the Yocto recipe lacks its classes"
 grep -q '^DEPENDS = "freetype libpng"$' "$yocto" || fail "the Yocto recipe's DEPENDS changed"
 init_name=$(sed -n 's/^INITSCRIPT_NAME = "\(.*\)"$/\1/p' "$yocto")
 grep -q "init.d/$init_name\$" "$yocto" || fail "the Yocto recipe installs no init.d/$init_name"
+# shellcheck disable=SC2016 # the recipe's own ${...} and $(...) are matched
+unit_name=$(sed -n 's/^SYSTEMD_SERVICE:${PN} = "\(.*\)"$/\1/p' "$yocto")
+[ "$unit_name" = stampel.service ] || fail "the Yocto recipe's SYSTEMD_SERVICE is not stampel.service"
+grep -q "systemd_system_unitdir}/$unit_name\$" "$yocto" || fail "the Yocto recipe installs no $unit_name"
+# shellcheck disable=SC2016
+for f in $(grep -o '\${B}/[^ ]*' "$yocto" | sed 's|\${B}/||' | sort -u) $(sed -n 's/.*\$(STAMPEL_BUILDDIR)\/\([^ ]*\).*/\1/p' packaging/buildroot/stampel/stampel.mk); do
+  [ -f "$work/cfg-br/$f" ] || fail "the packages install $f, which the configure step does not write"
+done
 
 # Every option either package sets must be one the project defines.
 for opt in $br_opts; do
   name=${opt#-D}
   name=${name%%=*}
   [ "$name" = BUILD_TESTING ] && continue  # from include(CTest)
-  grep -Eq "(option|set)\\(${name}[ )]" CMakeLists.txt || fail "the packages set $name, which CMakeLists.txt does not define"
+  cat CMakeLists.txt packaging/CMakeLists.txt | grep -Eq "(option|set)\\(${name}[ )]" ||
+    fail "the packages set $name, which the project does not define"
 done
 
-# A staged install: what the packages ship.
+# A staged install of a built folder, with its own prefix: what the
+# packages ship.
 if [ -n "$build" ]; then
   stage="$work/stage"
-  cmake --install "$build" --prefix "$stage" >/dev/null
-  expect=(sbin/stampel lib/libtext2bitmap.a include/text2bitmap.h etc/init.d/S95stampel etc/default/stampel)
+  DESTDIR="$stage" cmake --install "$build" >/dev/null
+  cache() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+  inst_prefix=$(cache CMAKE_INSTALL_PREFIX)
+  root="$stage$inst_prefix"
+  if [ "$(cache STAMPEL_PLATFORM)" = device ]; then
+    daemon=sbin/stampel
+    if [ -e "$root/bin/stampel-sim" ]; then fail "a device build installs bin/stampel-sim"; fi
+  else
+    daemon=bin/stampel-sim
+    if [ -e "$root/sbin/stampel" ]; then fail "a simulator build installs sbin/stampel"; fi
+  fi
+  expect=("$daemon" lib/libtext2bitmap.a include/text2bitmap.h share/man/man8/stampel.8)
   for dir in tools/*/; do
-    [ -f "$dir/CMakeLists.txt" ] && expect+=("bin/stampel-$(basename "$dir")")
+    tool=stampel-$(basename "$dir")
+    [ -f "$dir/CMakeLists.txt" ] && [ "$tool" != stampel-common ] && expect+=("bin/$tool" "share/man/man1/$tool.1")
   done
   for f in "${expect[@]}"; do
-    [ -f "$stage/$f" ] || fail "a staged install lacks $f"
+    [ -f "$root/$f" ] || fail "a staged install lacks $inst_prefix/$f"
   done
-  [ -x "$stage/etc/init.d/S95stampel" ] || fail "the staged init script is not executable"
-  if [ -n "$machine" ] && [ -f "$stage/sbin/stampel" ]; then
-    got=$(readelf -h "$stage/sbin/stampel" | sed -n 's/^ *Machine: *//p')
-    [ "$got" = "$machine" ] || fail "the staged daemon is built for '$got', not '$machine'"
+  if [ "$(cache STAMPEL_PLATFORM)" != device ]; then
+    if [ -n "$(find "$stage" -name S95stampel -o -name stampel.service)" ]; then
+      fail "a simulator build installs an init script or unit"
+    fi
+  elif [ "$(cache STAMPEL_INSTALL_INIT)" = ON ]; then
+    script=$(find "$stage" -path '*/init.d/S95stampel' | head -n 1)
+    if [ -z "$script" ] || [ ! -x "$script" ]; then
+      fail "the staged install has no executable init.d/S95stampel"
+    elif ! grep -qx "DAEMON=\"$inst_prefix/sbin/stampel\"" "$script"; then
+      fail "the staged init script does not run $inst_prefix/sbin/stampel"
+    fi
+  fi
+  if [ -f "$root/$daemon" ]; then
+    grep -aq "stampel version $version" "$root/$daemon" || fail "the staged daemon does not carry 'stampel version $version'"
+    if [ -n "$machine" ]; then
+      got=$(readelf -h "$root/$daemon" | sed -n 's/^ *Machine: *//p')
+      [ "$got" = "$machine" ] || fail "the staged daemon is built for '$got', not '$machine'"
+    fi
   fi
   echo "packaging: staged install of $build:"
-  (cd "$stage" && find . -type f | sort | sed 's|^\./|  |')
+  (cd "$stage" && find . -type f | sort | sed 's|^\./|  /|')
 fi
 
 if [ "$failures" -ne 0 ]; then

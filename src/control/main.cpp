@@ -1,5 +1,10 @@
 #include "control/main_loop.h"
 #include "control/start_up.h"
+#include "stampel_version.h"
+
+// The release this binary was built from, for `strings stampel` on a camera:
+// the daemon has no option that prints it.
+__attribute__((used)) static const char kVersionText[] = "stampel version " STAMPEL_VERSION;
 
 int main(int argc, char** argv) {
     // Before any other work: a termination signal at any instant of start-up

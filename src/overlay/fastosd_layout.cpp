@@ -98,3 +98,29 @@ void apply_fastosd_layout(int res_index) {
     format_field(b[kBmpIcon02].path, "%s/temp_hum/02-8bit.bmp", s.resource_dir);
     format_field(b[kBmpIcon01].path, "%s/temp_hum/01-8bit.bmp", s.resource_dir);
 }
+
+bool fastosd_places(int res_index, FastOsdPlaces* places) {
+    static_assert(sizeof places->texts / sizeof places->texts[0] == kTextItemCount, "one place per text slot");
+    static_assert(sizeof places->bitmaps / sizeof places->bitmaps[0] == kBmpItemCount, "one place per bitmap slot");
+    if (res_index < 0 || res_index >= static_cast<int>(sizeof kLayouts / sizeof kLayouts[0])) return false;
+    const FastOsdLayout& l = kLayouts[res_index];
+    auto at = [](Point p) { return FastOsdPlace{p.x, p.y, 0, 0}; };
+    auto box = [](const Box& b) { return FastOsdPlace{b.x, b.y, b.w, b.h}; };
+    FastOsdPlaces p{};
+    p.width = l.width;
+    p.height = l.height;
+    p.texts[kTextCameraId] = at(l.camera_id);
+    p.texts[kTextFahrenheit] = FastOsdPlace{l.fahrenheit_x, l.fahrenheit_y, 0, 0};
+    p.texts[kTextCelsius] = FastOsdPlace{l.celsius_x, l.celsius_y, 0, 0};
+    p.texts[kTextDate] = at(l.date);
+    p.texts[kTextTime] = at(l.time);
+    p.bitmaps[kBmpLogo] = at(l.logo);
+    p.bitmaps[kBmpBox1] = box(l.box1);
+    p.bitmaps[kBmpBox2] = box(l.box2);
+    p.bitmaps[kBmpBattery] = at(l.battery);
+    p.bitmaps[kBmpMoon] = at(l.moon);
+    p.bitmaps[kBmpIcon02] = at(l.icon02);
+    p.bitmaps[kBmpIcon01] = at(l.icon01);
+    *places = p;
+    return true;
+}

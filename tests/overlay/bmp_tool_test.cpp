@@ -152,7 +152,7 @@ TEST_F(BmpTool, RefusesWhatTheDaemonCannotLoad) {
 
     ProgramResult no_args = run_program("stampel-bmp", {});
     EXPECT_EQ(no_args.exit_status, 2);
-    EXPECT_EQ(no_args.err.rfind("Usage: stampel-bmp [--key RRGGBB] IN.png OUT.bmp\n", 0), 0u);
+    EXPECT_NE(no_args.err.find("Usage: stampel-bmp [OPTION]... IN.png OUT.bmp\n"), std::string::npos) << no_args.err;
 }
 
 }  // namespace

@@ -221,7 +221,7 @@ TEST_F(SnapshotTest, RefusesBadArgumentsAndUnknownStreamSizes) {
 
     r = run_program("stampel-snapshot", {root.path(), "x1", png_path()});
     EXPECT_EQ(r.exit_status, 2);
-    EXPECT_NE(r.err.find("usage: stampel-snapshot ROOT STREAM OUT.png"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Usage: stampel-snapshot [OPTION]... ROOT STREAM OUT.png"), std::string::npos) << r.err;
 }
 
 }  // namespace

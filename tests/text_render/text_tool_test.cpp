@@ -23,14 +23,15 @@ protected:
     std::string font_ = dejavu_path("DejaVuSans.ttf");
 };
 
-// Width and height from the header line, and the rows after it.
+// Width and height from the header line, the legend, and the rows after it.
 void expect_mask_output(const ProgramResult& r, unsigned* width, unsigned* height) {
     ASSERT_EQ(r.exit_status, 0) << r.err;
     std::vector<std::string> lines = split_lines(r.out);
-    ASSERT_FALSE(lines.empty());
+    ASSERT_GE(lines.size(), 2u);
     ASSERT_EQ(sscanf(lines[0].c_str(), "%u x %u", width, height), 2) << lines[0];
-    ASSERT_EQ(lines.size(), *height + 1u);
-    for (size_t i = 1; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[1], "legend: 1 covered, 0 uncovered inside a glyph's box, * outside every glyph's box");
+    ASSERT_EQ(lines.size(), *height + 2u);
+    for (size_t i = 2; i < lines.size(); ++i) {
         ASSERT_EQ(lines[i].size(), *width) << i;
         ASSERT_EQ(lines[i].find_first_not_of("10*"), std::string::npos) << lines[i];
     }
@@ -67,14 +68,32 @@ TEST_F(TextTool, RefusesBadArguments) {
         SCOPED_TRACE(args.size());
         ProgramResult r = run_program("stampel-text", args);
         EXPECT_EQ(r.exit_status, 2);
-        EXPECT_NE(r.err.find("usage: stampel-text FONT SIZE TEXT"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("Usage: stampel-text [OPTION]... FONT SIZE TEXT"), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
     }
     ProgramResult odd = run_program("stampel-text", {font_, "24", "Hi", "--align", "12", "8"});
     EXPECT_EQ(odd.exit_status, 1);
     ProgramResult missing = run_program("stampel-text", {"/nonexistent/font.ttf", "24", "Hi"});
     EXPECT_EQ(missing.exit_status, 1);
-    EXPECT_NE(missing.out.find("could not be opened or read"), std::string::npos);
+    EXPECT_NE(missing.err.find("stampel-text: cannot open font /nonexistent/font.ttf: No such file or directory"),
+              std::string::npos)
+        << missing.err;
+}
+
+TEST_F(TextTool, NamesTheCharactersTheFontLacks) {
+    // DejaVu Sans has no CJK ideographs: both show as the missing-glyph box,
+    // each named once; options may follow the text.
+    ProgramResult r = run_program("stampel-text", {font_, "24", "A\u4e2d\u4e2dB\u6587", "--spacing", "2"});
+    unsigned w = 0, h = 0;
+    expect_mask_output(r, &w, &h);
+    const std::vector<std::string> warnings = split_lines(r.err);
+    ASSERT_EQ(warnings.size(), 2u) << r.err;
+    EXPECT_EQ(warnings[0].rfind("stampel-text: warning: the font has no glyph for U+4E2D", 0), 0u) << warnings[0];
+    EXPECT_EQ(warnings[1].rfind("stampel-text: warning: the font has no glyph for U+6587", 0), 0u) << warnings[1];
+
+    ProgramResult covered = run_program("stampel-text", {font_, "24", "AB"});
+    EXPECT_EQ(covered.exit_status, 0);
+    EXPECT_EQ(covered.err, "");
 }
 
 }  // namespace

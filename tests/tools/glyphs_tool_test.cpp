@@ -91,7 +91,7 @@ TEST(GlyphsTool, RefusesBadArguments) {
     const Case cases[] = {
         {{}, 2, "Usage: "},
         {{kTestFont}, 2, "Usage: "},
-        {{dir.path() + "/none.ttf", dir.path() + "/sets"}, 1, "Cannot open font "},
+        {{dir.path() + "/none.ttf", dir.path() + "/sets"}, 1, "stampel-glyphs: cannot open font "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.err);
@@ -100,6 +100,40 @@ TEST(GlyphsTool, RefusesBadArguments) {
         EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
     }
     EXPECT_FALSE(dir.exists("sets/3_f_i.bin"));
+}
+
+TEST(GlyphsTool, ChecksTheFontBeforeItMakesOnlyTheNamedFolder) {
+    ASSERT_TRUE(font_available()) << kTestFont << " is missing (package fonts-dejavu-core)";
+    TempSimRoot dir;
+    dir.write_file("broken.ttf", "not a font");
+    struct Case {
+        std::string font;
+        std::string out;  // relative to the scratch folder
+        int status;
+        const char* err;
+        const char* absent;  // must not exist afterwards ("" when the folder is made)
+    };
+    const Case cases[] = {
+        // A font FreeType cannot read fails before the folder is made.
+        {dir.path() + "/broken.ttf", "sets", 1, "stampel-glyphs: cannot open font ", "sets"},
+        // A missing parent is never made.
+        {kTestFont, "no/such/sets", 1, "stampel-glyphs: cannot create folder ", "no"},
+        // The named folder itself is made when its parent exists.
+        {kTestFont, "sets", 0, "", ""},
+        // ...and an existing one is used as it is.
+        {kTestFont, "sets", 0, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.font + " " + c.out);
+        ProgramResult run = run_program("stampel-glyphs", {c.font, dir.host_path(c.out)});
+        EXPECT_EQ(run.exit_status, c.status) << run.err;
+        EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << run.err;
+        if (*c.absent) {
+            EXPECT_FALSE(dir.exists(c.absent));
+        } else {
+            EXPECT_TRUE(dir.exists(c.out + "/4_f_m.bin"));
+        }
+    }
 }
 
 }  // namespace

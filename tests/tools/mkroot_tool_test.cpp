@@ -307,7 +307,40 @@ TEST_F(MkrootTool, RefusesBadArguments) {
     TempSimRoot other;
     ProgramResult no_font = run_program("stampel-mkroot", {other.path(), other.path() + "/none.ttf"});
     EXPECT_EQ(no_font.exit_status, 1);
-    EXPECT_NE(no_font.err.find("Cannot open font "), std::string::npos) << no_font.err;
+    EXPECT_NE(no_font.err.find("stampel-mkroot: cannot open font "), std::string::npos) << no_font.err;
+}
+
+TEST(MkrootRefusal, KeepsANonEmptyRootUnlessForced) {
+    TempSimRoot dir;
+    dir.write_file("camera/etc/init.d/Qirel_Res/osd_res_8bit_1920_1080/osdlogo-8bit.bmp", "my own logo");
+    const std::string root = dir.host_path("camera");
+
+    ProgramResult refused = run_program("stampel-mkroot", {root}, {}, 60000);
+    EXPECT_EQ(refused.exit_status, 1);
+    EXPECT_EQ(refused.err, "stampel-mkroot: cannot write into " + root +
+                               ": the folder is not empty (--force writes over it)\n");
+    EXPECT_EQ(dir.read_file("camera/etc/init.d/Qirel_Res/osd_res_8bit_1920_1080/osdlogo-8bit.bmp"), "my own logo");
+    EXPECT_FALSE(dir.exists("camera/dev/iav"));
+
+    // --force writes the tree over it, wherever it stands on the line;
+    // files of other names stay.
+    dir.write_file("camera/notes.txt", "mine");
+    ProgramResult forced = run_program("stampel-mkroot", {root, "--force"}, {}, 60000);
+    EXPECT_EQ(forced.exit_status, 0) << forced.err;
+    EXPECT_TRUE(dir.exists("camera/dev/iav"));
+    EXPECT_EQ(dir.read_file("camera/notes.txt"), "mine");
+    EXPECT_NE(dir.read_file("camera/etc/init.d/Qirel_Res/osd_res_8bit_1920_1080/osdlogo-8bit.bmp"), "my own logo");
+
+    // An empty folder is fine; a missing parent is never made.
+    dir.write_file("empty/.keep", "");
+    dir.remove("empty/.keep");
+    EXPECT_EQ(run_program("stampel-mkroot", {dir.host_path("empty")}, {}, 60000).exit_status, 0);
+    ProgramResult deep = run_program("stampel-mkroot", {dir.host_path("no/such/root")}, {}, 60000);
+    EXPECT_EQ(deep.exit_status, 1);
+    EXPECT_NE(deep.err.find("cannot create folder " + dir.host_path("no/such/root") + ": No such file or directory"),
+              std::string::npos)
+        << deep.err;
+    EXPECT_FALSE(dir.exists("no"));
 }
 
 }  // namespace

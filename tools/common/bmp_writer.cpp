@@ -1,5 +1,6 @@
 #include "bmp_writer.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -16,13 +17,15 @@ constexpr uint32_t kPaletteSize = 1024;
 int write_bmp8(const char* path, int width, int height, const uint8_t palette_bgra[1024],
                const uint8_t* rows_top_first) {
     if (width <= 0 || height <= 0 || width % 4 != 0) {
-        printf("BMP size %dx%d refused: width must be a positive multiple of 4\n", width, height);
+        fprintf(stderr, "%s: cannot write a %dx%d BMP: the width must be a positive multiple of 4\n",
+                program_invocation_short_name, width, height);
         return -1;
     }
     const uint64_t pixels = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
     const uint64_t file_size = kHeadersSize + kPaletteSize + pixels;
     if (file_size > 0x7FFFFFFFULL) {
-        printf("BMP size %dx%d refused: the file would be too large\n", width, height);
+        fprintf(stderr, "%s: cannot write a %dx%d BMP: the file would be larger than 2 GiB\n",
+                program_invocation_short_name, width, height);
         return -1;
     }
 
@@ -42,9 +45,10 @@ int write_bmp8(const char* path, int width, int height, const uint8_t palette_bg
 
     std::unique_ptr<FILE, decltype(&fclose)> file(fopen(path, "wb"), &fclose);
     if (!file) {
-        printf("Cannot create %s\n", path);
+        fprintf(stderr, "%s: cannot create %s: %s\n", program_invocation_short_name, path, strerror(errno));
         return -1;
     }
+    errno = 0;
     bool ok = fwrite(headers, 1, sizeof headers, file.get()) == sizeof headers &&
               fwrite(palette_bgra, 1, kPaletteSize, file.get()) == kPaletteSize;
     for (int r = height - 1; ok && r >= 0; --r) {
@@ -54,7 +58,8 @@ int write_bmp8(const char* path, int width, int height, const uint8_t palette_bg
     // fclose flushes the buffered tail; a full disk shows up only there.
     if (fclose(file.release()) != 0) ok = false;
     if (!ok) {
-        printf("Cannot write %s\n", path);
+        fprintf(stderr, "%s: cannot write %s: %s\n", program_invocation_short_name, path,
+                errno != 0 ? strerror(errno) : "short write");
         return -1;
     }
     return 0;

@@ -12,7 +12,8 @@
 //
 // `rows_top_first` holds width x height palette indices, top row first.
 // `width` must be a positive multiple of 4 (so that no BMP reader expects
-// row padding) and `height` positive. Returns 0, or -1 after a message when
-// the sizes are refused or the file cannot be written.
+// row padding) and `height` positive. Returns 0, or -1 after a message on
+// standard error ("program: cannot create PATH: why") when the sizes are
+// refused or the file cannot be written. Makes no folder.
 int write_bmp8(const char* path, int width, int height, const uint8_t palette_bgra[1024],
                const uint8_t* rows_top_first);

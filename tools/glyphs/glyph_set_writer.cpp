@@ -12,6 +12,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "cli.h"
+#include "font_file.h"
 #include "overlay/glyph_sets.h"
 
 const char kGlyphSetCharacters[] =
@@ -39,14 +41,14 @@ int measure_digits(FT_Face face, DigitMetrics* m) {
     for (char c = '0'; c <= '9'; ++c) {
         FT_UInt index = FT_Get_Char_Index(face, static_cast<FT_ULong>(c));
         if (index == 0 || FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE) != 0) {
-            fprintf(stderr, "The font has no digit %c\n", c);
+            report_failure("cannot render the glyph sets: the font has no digit %c", c);
             return -1;
         }
         m->top = std::max(m->top, static_cast<long>(face->glyph->metrics.horiBearingY));
         m->width = std::max(m->width, static_cast<long>(face->glyph->metrics.width));
     }
     if (m->top <= 0 || m->width <= 0) {
-        fprintf(stderr, "The font's digits have no ink\n");
+        report_failure("cannot render the glyph sets: the font's digits have no ink");
         return -1;
     }
     return 0;
@@ -69,7 +71,7 @@ int draw_glyph(FT_Face face, char code, uint32_t stored_width, uint32_t advance,
     pixels->assign(static_cast<size_t>(stored_width) * cell.height, 0);
     FT_UInt index = FT_Get_Char_Index(face, static_cast<unsigned char>(code));
     if (index == 0) {
-        fprintf(stderr, "The font has no character '%c'\n", code);
+        report_failure("cannot render the glyph sets: the font has no character '%c'", code);
         return -1;
     }
     // One column stays free between neighbours; wide letters are narrowed
@@ -78,7 +80,7 @@ int draw_glyph(FT_Face face, char code, uint32_t stored_width, uint32_t advance,
     double x_scale = em_x;
     for (int attempt = 0;; ++attempt) {
         if (render_at(face, index, x_scale, em_y) != 0) {
-            fprintf(stderr, "Cannot render character '%c'\n", code);
+            report_failure("cannot render the glyph sets: FreeType cannot render '%c'", code);
             return -1;
         }
         int ink = static_cast<int>(face->glyph->bitmap.width);
@@ -109,13 +111,14 @@ int draw_glyph(FT_Face face, char code, uint32_t stored_width, uint32_t advance,
 int write_file_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::unique_ptr<FILE, decltype(&fclose)> file(fopen(path.c_str(), "wb"), &fclose);
     if (!file) {
-        fprintf(stderr, "Cannot create %s\n", path.c_str());
+        report_failure("cannot create %s: %s", path.c_str(), strerror(errno));
         return -1;
     }
+    errno = 0;
     bool ok = fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
     if (fclose(file.release()) != 0) ok = false;
     if (!ok) {
-        fprintf(stderr, "Cannot write %s\n", path.c_str());
+        report_failure("cannot write %s: %s", path.c_str(), errno != 0 ? strerror(errno) : "short write");
         return -1;
     }
     return 0;
@@ -129,7 +132,7 @@ int make_directories(const std::string& dir) {
         partial = dir.substr(0, pos);
         if (partial.empty()) continue;
         if (mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) {
-            fprintf(stderr, "Cannot create folder %s: %s\n", partial.c_str(), strerror(errno));
+            report_failure("cannot create folder %s: %s", partial.c_str(), strerror(errno));
             return -1;
         }
     }
@@ -151,16 +154,7 @@ struct FaceHolder {
         if (library) FT_Done_FreeType(library);
     }
     int open(const char* font_path) {
-        if (FT_Init_FreeType(&library) != 0) {
-            fprintf(stderr, "Cannot start FreeType\n");
-            return -1;
-        }
-        if (FT_New_Face(library, font_path, 0, &face) != 0) {
-            face = nullptr;
-            fprintf(stderr, "Cannot open font %s\n", font_path);
-            return -1;
-        }
-        return 0;
+        return open_font_file(font_path, &library, &face);
     }
 };
 
@@ -215,14 +209,18 @@ int render_glyph_set(const char* font_path, int res_index, GlyphSetImage* set) {
 }
 
 int write_glyph_sets(const char* font_path, const char* out_dir) {
-    if (make_directories(out_dir) != 0) return -1;
+    // Every set is rendered before anything is created, so that a font that
+    // cannot be used leaves no folder behind.
+    GlyphSetImage sets[kFontResourceCount];
     for (int res_index = 0; res_index < kFontResourceCount; ++res_index) {
-        GlyphSetImage set;
-        if (render_glyph_set(font_path, res_index, &set) != 0) return -1;
+        if (render_glyph_set(font_path, res_index, &sets[res_index]) != 0) return -1;
+    }
+    if (make_output_folder(out_dir) != 0) return -1;
+    for (int res_index = 0; res_index < kFontResourceCount; ++res_index) {
         const int number = glyph_file_number(res_index);
         const std::string base = std::string(out_dir) + "/" + std::to_string(number);
-        if (write_file_bytes(base + "_f_i.bin", set.index) != 0) return -1;
-        if (write_file_bytes(base + "_f_m.bin", set.memory) != 0) return -1;
+        if (write_file_bytes(base + "_f_i.bin", sets[res_index].index) != 0) return -1;
+        if (write_file_bytes(base + "_f_m.bin", sets[res_index].memory) != 0) return -1;
     }
     return 0;
 }

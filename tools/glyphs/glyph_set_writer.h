@@ -39,11 +39,13 @@ int glyph_set_scale(const char* font_path, int res_index, GlyphScale* scale);
 // -1 after a message on standard error.
 int render_glyph_set(const char* font_path, int res_index, GlyphSetImage* set);
 
-// Renders all four sets and writes them into `out_dir` (created when
-// missing). Returns 0, or -1 after a message on standard error.
+// Renders all four sets and only then writes them into `out_dir`, which is
+// made when missing (but not its parent). Returns 0, or -1 after a message
+// on standard error.
 int write_glyph_sets(const char* font_path, const char* out_dir);
 
 // Small file helpers shared with the resource tree tool; both print their
-// own message on standard error and return 0 or -1.
+// own message on standard error and return 0 or -1. make_directories makes
+// every missing folder of `dir`: only for folders inside an output folder.
 int make_directories(const std::string& dir);
 int write_file_bytes(const std::string& path, const std::vector<uint8_t>& bytes);

@@ -7,23 +7,15 @@
 
 #include FT_OUTLINE_H
 
+#include "cli.h"
+#include "font_file.h"
+
 FontFace::~FontFace() {
     if (face) FT_Done_Face(face);
     if (library) FT_Done_FreeType(library);
 }
 
-int open_font_face(const char* path, FontFace* font) {
-    if (FT_Init_FreeType(&font->library) != 0) {
-        fprintf(stderr, "Cannot start FreeType\n");
-        return -1;
-    }
-    if (FT_New_Face(font->library, path, 0, &font->face) != 0) {
-        font->face = nullptr;
-        fprintf(stderr, "Cannot open font %s\n", path);
-        return -1;
-    }
-    return 0;
-}
+int open_font_face(const char* path, FontFace* font) { return open_font_file(path, &font->library, &font->face); }
 
 namespace {
 
@@ -54,7 +46,7 @@ int walk_text(const FontFace& font, const char* text, const TextStyle& style, Us
     for (const char* p = text; *p; ++p) {
         FT_Pos advance = 0;
         if (render_char(font.face, *p, style, &advance) != 0) {
-            fprintf(stderr, "Cannot render character '%c'\n", *p);
+            report_failure("cannot draw the text \"%s\": FreeType cannot render '%c'", text, *p);
             return -1;
         }
         const FT_GlyphSlot slot = font.face->glyph;

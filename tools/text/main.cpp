@@ -1,7 +1,11 @@
+// SPDX-License-Identifier: MIT
+//
 // stampel-text FONT SIZE TEXT [options]: prints the mask of TEXT as the
-// camera's FreeType overlays would render it, one row per line ('1' covered,
-// '0' uncovered inside a glyph, '*' outside every glyph), after a line with
-// the mask's width and height.
+// camera's FreeType overlays would render it: a line with the mask's width
+// and height, a legend line, then one row per line ('1' covered, '0'
+// uncovered inside a glyph, '*' outside every glyph). Characters the font
+// lacks are named on standard error.
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -10,31 +14,47 @@
 #include <string>
 #include <vector>
 
+#include "cli.h"
+#include "font_file.h"
 #include "text2bitmap.h"
 
 namespace {
 
-void usage() {
-    fprintf(stderr,
-            "usage: stampel-text FONT SIZE TEXT [--outline N] [--bold-h N] [--bold-v N]\n"
-            "                    [--italic N] [--align W H] [--spacing N]\n"
-            "  FONT     TrueType font file\n"
-            "  SIZE     glyph size in pixels\n"
-            "  TEXT     UTF-8 text\n"
-            "  --outline N   border of SIZE * N / 64 pixels\n"
-            "  --bold-h N    wider by SIZE * N / 64 pixels\n"
-            "  --bold-v N    taller by SIZE * N / 64 pixels\n"
-            "  --italic N    slant by N percent\n"
-            "  --align W H   round the mask up to multiples of W and H (powers of two), glyphs centred\n"
-            "  --spacing N   pixels between glyphs (default 1)\n");
-}
+const ToolInfo kInfo = {
+    "stampel-text",
+    "[OPTION]... FONT SIZE TEXT",
+    "Prints how TEXT (UTF-8) renders in the TrueType font FONT at SIZE pixels, as the\n"
+    "camera's FreeType mode renders its texts: a line with the mask's width and\n"
+    "height, a legend line, then one line per row of the mask, where '1' is a\n"
+    "covered pixel, '0' an uncovered pixel inside a glyph's box and '*' a pixel\n"
+    "outside every glyph's box. Characters the font lacks are named on standard\n"
+    "error: they show as the font's missing-glyph box. Put -- before a TEXT that\n"
+    "starts with '-'.\n"
+    "\n"
+    "Options:\n"
+    "      --outline N     border of SIZE * N / 64 pixels\n"
+    "      --bold-h N      wider by SIZE * N / 64 pixels\n"
+    "      --bold-v N      taller by SIZE * N / 64 pixels\n"
+    "      --italic N      slant by N percent\n"
+    "      --align W H     round the mask up to multiples of W and H (powers of\n"
+    "                      two), the glyphs centred\n"
+    "      --spacing N     pixels between glyphs (default 1)\n"
+    "  -h, --help          show this help and exit\n"
+    "      --version       show the version and exit\n"
+    "\n"
+    "Exit status: 0 when the mask was printed (warnings included), 1 when the text\n"
+    "cannot be rendered, 2 for a usage error.\n",
+};
+
+const char kLegend[] = "legend: 1 covered, 0 uncovered inside a glyph's box, * outside every glyph's box";
 
 // Whole decimal number in [lo, hi]; false for anything else.
 bool parse_int(const char* text, long lo, long hi, long* out) {
     if (text == nullptr || *text == '\0') return false;
     char* end = nullptr;
+    errno = 0;
     long v = strtol(text, &end, 10);
-    if (*end != '\0' || v < lo || v > hi) return false;
+    if (*end != '\0' || errno != 0 || v < lo || v > hi) return false;
     *out = v;
     return true;
 }
@@ -61,51 +81,88 @@ struct Options {
     long align_h = 0;
 };
 
-bool parse(int argc, char** argv, Options* o) {
-    if (argc < 4) return false;
-    memset(&o->font, 0, sizeof o->font);
-    if (strlen(argv[1]) >= sizeof o->font.font_path) {
-        fprintf(stderr, "stampel-text: font path longer than %zu characters\n",
-                sizeof o->font.font_path - 1);
-        return false;
-    }
-    snprintf(o->font.font_path, sizeof o->font.font_path, "%s", argv[1]);
-    long v = 0;
-    if (!parse_int(argv[2], 1, 1024, &v)) return false;
-    o->font.pixel_size = static_cast<uint32_t>(v);
-    for (int i = 4; i < argc; ++i) {
-        const char* opt = argv[i];
-        const char* arg = i + 1 < argc ? argv[i + 1] : nullptr;
-        int32_t* field = nullptr;
-        if (strcmp(opt, "--outline") == 0) field = &o->font.outline_strength;
-        else if (strcmp(opt, "--bold-h") == 0) field = &o->font.bold_horizontal;
-        else if (strcmp(opt, "--bold-v") == 0) field = &o->font.bold_vertical;
-        else if (strcmp(opt, "--italic") == 0) field = &o->font.italic_percent;
-        if (field != nullptr) {
+enum LongOnly { kOutline = 0x200, kBoldH, kBoldV, kItalic, kAlign, kSpacing };
+
+Options parse(int argc, char** argv, std::vector<uint32_t>* codes) {
+    Options o;
+    memset(&o.font, 0, sizeof o.font);
+    static const option kLong[] = {
+        {"outline", required_argument, nullptr, kOutline}, {"bold-h", required_argument, nullptr, kBoldH},
+        {"bold-v", required_argument, nullptr, kBoldV},    {"italic", required_argument, nullptr, kItalic},
+        {"align", required_argument, nullptr, kAlign},     {"spacing", required_argument, nullptr, kSpacing},
+        {nullptr, 0, nullptr, 0},
+    };
+    const std::vector<std::string> operands =
+        parse_options(kInfo, argc, argv, "", kLong, [&](int letter, const char* arg) {
+            long v = 0;
+            int32_t* field = nullptr;
+            switch (letter) {
+            case kOutline: field = &o.font.outline_strength; break;
+            case kBoldH: field = &o.font.bold_horizontal; break;
+            case kBoldV: field = &o.font.bold_vertical; break;
+            case kItalic: field = &o.font.italic_percent; break;
+            case kSpacing:
+                if (!parse_int(arg, 0, 1000, &v)) return false;
+                o.spacing = static_cast<uint16_t>(v);
+                return true;
+            case kAlign: {
+                // --align takes two arguments: W, then H from the next word.
+                const char* h = optind < argc ? argv[optind] : nullptr;
+                if (!parse_int(arg, 1, 4096, &o.align_w) || !parse_int(h, 1, 4096, &o.align_h))
+                    usage_error("--align wants two numbers from 1 to 4096, W and H");
+                ++optind;
+                return true;
+            }
+            default:
+                return false;
+            }
             if (!parse_int(arg, -1000, 1000, &v)) return false;
             *field = static_cast<int32_t>(v);
-            ++i;
-        } else if (strcmp(opt, "--spacing") == 0) {
-            if (!parse_int(arg, 0, 1000, &v)) return false;
-            o->spacing = static_cast<uint16_t>(v);
-            ++i;
-        } else if (strcmp(opt, "--align") == 0) {
-            const char* h = i + 2 < argc ? argv[i + 2] : nullptr;
-            if (!parse_int(arg, 1, 4096, &o->align_w) || !parse_int(h, 1, 4096, &o->align_h)) return false;
-            i += 2;
-        } else {
-            return false;
-        }
+            return true;
+        });
+    if (operands.size() != 3) usage_error(operands.size() < 3 ? "FONT, SIZE and TEXT are needed" : "too many operands");
+    if (operands[0].size() >= sizeof o.font.font_path)
+        usage_error("the font's path is longer than %zu characters", sizeof o.font.font_path - 1);
+    snprintf(o.font.font_path, sizeof o.font.font_path, "%s", operands[0].c_str());
+    long size = 0;
+    if (!parse_int(operands[1].c_str(), 1, 1024, &size))
+        usage_error("SIZE must be a number of pixels from 1 to 1024, not %s", operands[1].c_str());
+    o.font.pixel_size = static_cast<uint32_t>(size);
+    if (!decode(operands[2].c_str(), codes)) usage_error("TEXT is not valid UTF-8");
+    return o;
+}
+
+// Checks that the font can be read, and names on standard error every
+// character of `codes` that it has no glyph for. Returns false after a
+// message when the font cannot be used.
+bool check_font(const char* path, const std::vector<uint32_t>& codes) {
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    if (open_font_file(path, &library, &face) != 0) return false;
+    std::vector<uint32_t> missing;
+    for (uint32_t code : codes) {
+        if (FT_Get_Char_Index(face, code) != 0) continue;
+        bool named = false;
+        for (uint32_t m : missing) named = named || m == code;
+        if (!named) missing.push_back(code);
     }
+    for (uint32_t code : missing) {
+        char utf8[8] = "";
+        mbstate_t state{};
+        const size_t n = wcrtomb(utf8, static_cast<wchar_t>(code), &state);
+        if (n != static_cast<size_t>(-1) && n < sizeof utf8) utf8[n] = '\0';
+        else utf8[0] = '\0';
+        report_warning("the font has no glyph for U+%04X%s%s%s: it shows as the font's missing-glyph box", code,
+                       utf8[0] ? " ('" : "", utf8, utf8[0] ? "')" : "");
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
     return true;
 }
 
 int run(const Options& o, const std::vector<uint32_t>& codes) {
-    if (text2bitmap_set_font_attribute(&o.font) != 0) {
-        fprintf(stderr, "stampel-text: cannot use font %s at %u pixels\n", o.font.font_path,
-                o.font.pixel_size);
-        return 1;
-    }
+    if (text2bitmap_set_font_attribute(&o.font) != 0)
+        return report_failure("cannot use font %s at %u pixels", o.font.font_path, o.font.pixel_size);
     // Masks keep the slant a conversion leaves on the face, so one
     // measuring conversion sets it.
     if (o.font.italic_percent != 0 && !codes.empty()) {
@@ -123,32 +180,23 @@ int run(const Options& o, const std::vector<uint32_t>& codes) {
                            : get_wstr_mask(codes.data(), count, &mask);
     if (rc != 0) {
         free(mask.data);
-        fprintf(stderr, "stampel-text: the text cannot be rendered%s\n",
-                o.align_w > 0 ? " (alignments must be powers of two)" : "");
-        return 1;
+        return report_failure("cannot render the text%s", o.align_w > 0 ? ": alignments must be powers of two" : "");
     }
-    printf("%u x %u\n", mask.width, mask.height);
+    printf("%u x %u\n%s\n", mask.width, mask.height, kLegend);
     for (unsigned r = 0; r < mask.height; ++r) {
         printf("%.*s\n", static_cast<int>(mask.width), mask.data + static_cast<size_t>(r) * mask.width);
     }
     free(mask.data);
-    return 0;
+    return kExitOk;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options o;
-    if (!parse(argc, argv, &o)) {
-        usage();
-        return 2;
-    }
     std::vector<uint32_t> codes;
-    if (!decode(argv[3], &codes)) {
-        fprintf(stderr, "stampel-text: TEXT is not valid UTF-8\n");
-        return 2;
-    }
-    if (text2bitmap_lib_init(nullptr) != 0) return 1;
+    const Options o = parse(argc, argv, &codes);
+    if (!check_font(o.font.font_path, codes)) return kExitFailure;
+    if (text2bitmap_lib_init(nullptr) != 0) return report_failure("cannot start the text-to-bitmap library");
     int rc = run(o, codes);
     text2bitmap_lib_deinit();
     return rc;
