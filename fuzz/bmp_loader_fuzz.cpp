@@ -39,11 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     item = BmpImage{};
     int result = load_bmp(input_path, &item);
     if (result != 0) {
-        if (result != -1 || item.loaded || item.data != nullptr) abort();
+        if (result != -1 || item.loaded || !item.data.empty()) abort();
         return 0;
     }
-    const BmpImage& h = item.header;
-    if (!item.loaded || item.data == nullptr || h.bit_count / 8 != 1) abort();
+    const BmpHeader& h = item.header;
+    if (!item.loaded || item.data.empty() || h.bit_count / 8 != 1) abort();
+    // Nothing wider or taller than an overlay area may hold is ever loaded.
+    if (h.bmp_width > 1024 || h.bmp_height > 1872) abort();
     if (h.bmp_width <= 0 || h.bmp_height <= 0) abort();
     if (item.data_size != h.bmp_width * h.bmp_height) abort();
     // Bytes past the declared length are never read, so the file may be longer.
@@ -55,7 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // The top row of the picture is the last row the file holds.
     const size_t width = static_cast<size_t>(h.bmp_width);
-    if (memcmp(item.data, data + h.file_size - width, width) != 0) abort();
-    release_bmp_item(&item);
+    if (memcmp(item.data.data(), data + h.file_size - width, width) != 0) abort();
     return 0;
 }
