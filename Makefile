@@ -42,6 +42,19 @@ asan: deps
 	cmake --build $(BUILD)-asan -j $(JOBS)
 	cd $(BUILD)-asan && ctest --output-on-failure -j $(JOBS)
 
+# Many passes in one process, printing resident memory, descriptors and
+# allocations at the start and the end (bench/soak.cpp): a million in the
+# same-as-fast-OSD mode and 200 000 in the FreeType mode. soak-check runs a
+# tenth of it under LeakSanitizer, as CI does.
+.PHONY: soak soak-check
+soak: build
+	$(BUILD)/bin/stampel_soak 1
+
+soak-check: deps
+	cmake -S . -B $(BUILD)-lsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTAMPEL_LEAK_CHECK=ON -DBUILD_TESTING=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD)-lsan -j $(JOBS) --target stampel_soak
+	$(BUILD)-lsan/bin/stampel_soak 0.1
+
 # Proves that the real-driver backend builds, and checks its staged install
 # and the packaging (packaging/check.sh).
 device: deps
@@ -76,5 +89,5 @@ install: deps
 	cmake --install $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-device
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-device $(BUILD)-lsan
 	rm -rf $(BUILD)-armhf $(BUILD)-armhf-device $(BUILD)-aarch64 $(BUILD)-aarch64-device

@@ -86,3 +86,5 @@ void BenchCamera::settle() {
     usleep(60000);
     pass();
 }
+
+void BenchCamera::empty_request_log() { truncate(root_.host_path("var/iav/requests.log").c_str(), 0); }

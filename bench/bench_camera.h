@@ -28,6 +28,8 @@ public:
     // one tick of the file system's clock; a camera's driver does no such
     // thing), and reads it a last time.
     void settle();
+    // Empties the simulator's request log (it grows by every request).
+    void empty_request_log();
 
 private:
     bool freetype_;

@@ -18,7 +18,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -33,47 +32,9 @@
 #include <SDL_ttf.h>
 #endif
 
+#include "alloc_counter.h"
 #include "bench_camera.h"
 #include "overlay/text_memory.h"
-
-// ---- Counting allocations: every malloc of the process comes through here.
-
-extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* p, size_t size);
-void* __libc_memalign(size_t alignment, size_t size);
-}
-
-namespace {
-std::atomic<long> allocations{0};
-}  // namespace
-
-extern "C" void* malloc(size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(size);
-}
-extern "C" void* calloc(size_t count, size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(count, size);
-}
-extern "C" void* realloc(void* p, size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(p, size);
-}
-extern "C" void* memalign(size_t alignment, size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_memalign(alignment, size);
-}
-extern "C" int posix_memalign(void** out, size_t alignment, size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    *out = __libc_memalign(alignment, size);
-    return *out != nullptr ? 0 : 12;  // ENOMEM
-}
-extern "C" void* aligned_alloc(size_t alignment, size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_memalign(alignment, size);
-}
 
 namespace {
 
@@ -83,7 +44,7 @@ constexpr uint32_t kPixelSize = 32;
 const char* const kTexts[5] = {"CAM01", "71", "21", "12/13/2026", "20:00:05"};
 
 void count_allocations(benchmark::State& state, long before) {
-    const double total = static_cast<double>(allocations.load() - before);
+    const double total = static_cast<double>(heap_allocations() - before);
     state.counters["allocs"] = total;
     state.counters["allocs_per_pass"] = benchmark::Counter(total, benchmark::Counter::kAvgIterations);
 }
@@ -182,9 +143,11 @@ void BM_FastOsdComposeTimeChanged(benchmark::State& state) {
 void whole_passes(benchmark::State& state, bool freetype) {
     BenchCamera camera(freetype);
     if (!camera.ready()) return state.SkipWithError("no camera");
-    for (int warm = 0; warm < 3; ++warm) camera.pass();
+    // A minute of passes: every digit has been drawn once (the glyph cache
+    // fills as characters first appear), then the steady state.
+    for (int warm = 0; warm < 60; ++warm) camera.pass();
     camera.settle();
-    const long before = allocations.load();
+    const long before = heap_allocations();
     for (auto _ : state) benchmark::DoNotOptimize(camera.pass());
     count_allocations(state, before);
 }

@@ -49,7 +49,9 @@ int main(int argc, char** argv) {
         fprintf(stderr, "the simulated camera did not come up\n");
         return 1;
     }
-    for (int warm = 0; warm < 3; ++warm) camera.pass();
+    // A minute of passes: every digit has been drawn once (the glyph cache
+    // fills as characters first appear), then the steady state.
+    for (int warm = 0; warm < 60; ++warm) camera.pass();
     camera.settle();
     recompose_every_text(what == What::compose_all);
     return profiled_passes(camera, what, passes) == 0 ? 0 : 1;

@@ -7,15 +7,15 @@
 # for a dynamic /bin/true. It costs about 2.1 MB of binary (2.2 MB stripped
 # against 0.11 MB, on x86-64). Images that carry these libraries anyway, or
 # are short of flash, set it OFF. When a static archive is missing the build
-# falls back to shared libraries and says so. Sanitizer and fuzz builds always
-# link dynamically.
+# falls back to shared libraries and says so. Sanitizer, leak-check and fuzz
+# builds always link dynamically.
 #
 # Defines the interface target stampel_freetype: what FreeType's users link.
 
 option(STAMPEL_STATIC_LIBS "Link FreeType and the C++ runtime into the daemon" ON)
 
 set(_stampel_static OFF)
-if(STAMPEL_STATIC_LIBS AND NOT STAMPEL_SANITIZE AND NOT STAMPEL_FUZZ)
+if(STAMPEL_STATIC_LIBS AND NOT STAMPEL_SANITIZE AND NOT STAMPEL_FUZZ AND NOT STAMPEL_LEAK_CHECK)
   set(_stampel_archives "")
   set(_stampel_static ON)
   # What `pkg-config --static freetype2` names, the maths library aside.

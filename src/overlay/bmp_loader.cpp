@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <sys/stat.h>
 
 #include "overlay/yuv.h"
 #include "platform/byte_order.h"
@@ -171,7 +172,10 @@ void put_top_row_first(uint8_t* pixels, int32_t width, int32_t height) {
 }  // namespace
 
 int load_bmp(const char* path, BmpImage* image) {
-    File file(platform_fopen(path, "rb"), &fclose);
+    // A missing file is told apart before fopen, which would allocate its
+    // stream only to give it back: a missing item is tried on every pass.
+    struct stat st;
+    File file(platform_stat(path, &st) == 0 ? platform_fopen(path, "rb") : nullptr, &fclose);
     if (!file) {
         printf("Cann't open the file %s\n", path);
         return -1;

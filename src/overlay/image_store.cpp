@@ -29,11 +29,16 @@ StoredImage* acquire_image(const char* path, bool* refused_before) {
         *refused_before = true;
         return nullptr;
     }
-    auto stored = std::make_unique<StoredImage>();
-    if (load_bmp(path, &stored->image) != 0) {
+    // Loaded on the stack first: an item whose file is missing fails on every
+    // pass (the FreeType mode's two items without a file do), and that costs
+    // no heap allocation.
+    BmpImage image{};
+    if (load_bmp(path, &image) != 0) {
         remember_refused(path);  // only a file that is there and was read is remembered
         return nullptr;
     }
+    auto stored = std::make_unique<StoredImage>();
+    stored->image = std::move(image);
     snprintf(stored->path, sizeof stored->path, "%s", path);
     stored->users = 1;
     images.push_back(std::move(stored));

@@ -125,7 +125,9 @@ void LogLine::string(const char* name, const char* value) {
 int sim_log_start(const std::string& host_path) {
     sim_log_stop();
     if (sim_make_parent_dirs(host_path) < 0) return -1;
-    request_log.fd = open(host_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Appending: a reader that empties the log (a long soak) does not leave
+    // the writer past the end of a hole.
+    request_log.fd = open(host_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
     if (request_log.fd < 0) return -1;
     request_log.seq = 0;
     clock_gettime(CLOCK_MONOTONIC, &request_log.start);
