@@ -174,7 +174,10 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-            times[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+            // Processor time, not wall time: every case runs on one thread
+            // and makes no system call that waits, so a loaded machine's time
+            // spent on other programs stays out of the ratios.
+            times[run.run_name.function_name].push_back(run.GetAdjustedCPUTime());
             for (const auto& counter : run.counters) counters[run.run_name.function_name][counter.first] = counter.second;
         }
         ConsoleReporter::ReportRuns(runs);
@@ -205,6 +208,10 @@ void print_ratio(const char* what, double value, double anchor, double target) {
         return;
     }
     const double ratio = value / anchor;
+    if (target <= 0) {
+        fprintf(stderr, "%-58s %6.2f x   (for comparison)\n", what, ratio);
+        return;
+    }
     fprintf(stderr, "%-58s %6.2f x   target <= %.1f  %s\n", what, ratio, target, ratio <= target ? "met" : "MISSED");
 }
 
@@ -222,13 +229,13 @@ int main(int argc, char** argv) {
 
     const double sdl = reporter.median("BM_SdlTtfShaded");
     const double memcpy_rows = reporter.median("BM_MemcpyTextRows");
-    fprintf(stderr, "\nRatios in this run (medians of the repetitions):\n");
+    fprintf(stderr, "\nRatios in this run (medians of the repetitions, processor time):\n");
     print_ratio("FreeType composition, all five texts rendered / SDL_ttf", reporter.median("BM_FreeTypeComposeAllTexts"), sdl,
                 1.0);
     print_ratio("FreeType composition, only the time changed / SDL_ttf",
                 reporter.median("BM_FreeTypeComposeTimeChanged"), sdl, 0.3);
     print_ratio("raw FreeType loading and rendering the glyphs / SDL_ttf", reporter.median("BM_FreeTypeRawGlyphs"), sdl,
-                1e9);
+                0);
     print_ratio("same-as-fast-OSD composition, time changed / memcpy of rows",
                 reporter.median("BM_FastOsdComposeTimeChanged"), memcpy_rows, 10.0);
     for (const char* pass : {"BM_FreeTypeWholePass", "BM_FastOsdWholePass"}) {

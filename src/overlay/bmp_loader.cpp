@@ -174,8 +174,10 @@ void put_top_row_first(uint8_t* pixels, int32_t width, int32_t height) {
 int load_bmp(const char* path, BmpImage* image) {
     // A missing file is told apart before fopen, which would allocate its
     // stream only to give it back: a missing item is tried on every pass.
+    // An empty path names no file and costs no system call at all.
     struct stat st;
-    File file(platform_stat(path, &st) == 0 ? platform_fopen(path, "rb") : nullptr, &fclose);
+    const bool present = path[0] != '\0' && platform_stat(path, &st) == 0;
+    File file(present ? platform_fopen(path, "rb") : nullptr, &fclose);
     if (!file) {
         printf("Cann't open the file %s\n", path);
         return -1;

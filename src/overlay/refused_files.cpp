@@ -46,7 +46,7 @@ bool refused_and_unchanged(const char* path) {
 
 void remember_refused(const char* path) {
     struct stat st;
-    if (platform_stat(path, &st) != 0) return;
+    if (path[0] == '\0' || platform_stat(path, &st) != 0) return;
     Refusal* r = find(path);
     if (r == nullptr) {
         r = &refusals[next];

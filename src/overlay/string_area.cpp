@@ -50,6 +50,8 @@ bool same_font(const FontChoice& a, const FontChoice& b) {
 bool locale_taken = false;
 
 FontChoice font_in_force{};
+// The item's path as written, before the platform placed it.
+char font_in_force_asked[sizeof TextItem::font_path];
 bool font_chosen = false;
 // A font that cannot be set is not tried again: a missing or broken file
 // costs its messages once, not on every pass. Few fonts and sizes are ever
@@ -71,6 +73,11 @@ bool refused_before(const FontChoice& want) {
 // next. Returns -1 when the library refuses the font (its message printed),
 // now or on an earlier call.
 int text_set_font(TextItem* item) {
+    const uint32_t pixel_size = item->font_size != 0 ? item->font_size : kDefaultPixelSize;
+    // The same path and size as the font in force: nothing to resolve or set.
+    if (font_chosen && font_in_force.pixel_size == pixel_size &&
+        strncmp(font_in_force_asked, item->font_path, sizeof item->font_path) == 0)
+        return 0;
     FontChoice want{};
     char font_path[sizeof item->font_path + 1];
     snprintf(font_path, sizeof font_path, "%.*s", static_cast<int>(sizeof item->font_path), item->font_path);
@@ -78,7 +85,7 @@ int text_set_font(TextItem* item) {
     // keeps the camera's files. A path too long for the field is cut, and
     // the library then reports the file it cannot open.
     platform_file_path(font_path, want.path, sizeof want.path);
-    want.pixel_size = item->font_size != 0 ? item->font_size : kDefaultPixelSize;
+    want.pixel_size = pixel_size;
     if (font_chosen && same_font(font_in_force, want)) return 0;
     if (refused_before(want)) return -1;
 
@@ -92,6 +99,7 @@ int text_set_font(TextItem* item) {
         return -1;
     }
     font_in_force = want;
+    memcpy(font_in_force_asked, item->font_path, sizeof font_in_force_asked);
     font_chosen = true;
     return 0;
 }
