@@ -55,6 +55,17 @@ soak-check: deps
 	cmake --build $(BUILD)-lsan -j $(JOBS) --target stampel_soak
 	$(BUILD)-lsan/bin/stampel_soak 0.1
 
+# The passes next to their anchors in one run (SDL_ttf is a dependency of this
+# bench only), then instructions per pass and the time to the first overlay.
+.PHONY: bench
+bench: deps
+	@bash scripts/install-deps.sh libsdl2-ttf-dev valgrind
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS) --target stampel_pass_bench stampel_pass_profile stampel stampel-mkroot stampel_startup_probe
+	$(BUILD)/bin/stampel_pass_bench
+	bash scripts/profile.sh $(BUILD)
+	bash scripts/startup-bench.sh $(BUILD)
+
 # Proves that the real-driver backend builds, and checks its staged install
 # and the packaging (packaging/check.sh).
 device: deps
