@@ -2,46 +2,8 @@
 // program replaces malloc and its kin by wrappers that count and call
 // glibc's own, so that FreeType's allocations are counted with the
 // library's. (Not built with the sanitizers, which replace malloc themselves.)
-#include <cerrno>
-
+#include "alloc_counter.h"
 #include "text_fixture.h"
-
-extern "C" {
-void* __libc_malloc(size_t size);
-void* __libc_calloc(size_t count, size_t size);
-void* __libc_realloc(void* p, size_t size);
-void* __libc_memalign(size_t alignment, size_t size);
-}
-
-namespace {
-long g_allocations = 0;
-}  // namespace
-
-extern "C" {
-void* malloc(size_t size) {
-    ++g_allocations;
-    return __libc_malloc(size);
-}
-void* calloc(size_t count, size_t size) {
-    ++g_allocations;
-    return __libc_calloc(count, size);
-}
-void* realloc(void* p, size_t size) {
-    ++g_allocations;
-    return __libc_realloc(p, size);
-}
-void* aligned_alloc(size_t alignment, size_t size) {
-    ++g_allocations;
-    return __libc_memalign(alignment, size);
-}
-int posix_memalign(void** out, size_t alignment, size_t size) {
-    ++g_allocations;
-    void* p = __libc_memalign(alignment, size);
-    if (p == nullptr) return ENOMEM;
-    *out = p;
-    return 0;
-}
-}
 
 namespace {
 
@@ -84,19 +46,19 @@ TEST_F(SteadyState, CachedCharactersAllocateNothing) {
     for (const Stream& s : streams) ASSERT_EQ(render(s), 0);
 
     // The streams take turns as the daemon's passes do.
-    const long before = g_allocations;
+    const long before = heap_allocations();
     int failed = 0;
     for (int pass = 0; pass < 20; ++pass)
         for (const Stream& s : streams) failed += render(s);
-    const long allocations = g_allocations - before;
+    const long allocations = heap_allocations() - before;
     EXPECT_EQ(failed, 0);
     EXPECT_EQ(allocations, 0);
 
     // The count sees allocations: a character not converted yet makes some.
-    const long at_new = g_allocations;
+    const long at_new = heap_allocations();
     BitmapInfo info;
     ASSERT_EQ(large.convert('Q', 0, &info), 0);
-    EXPECT_GT(g_allocations - at_new, 0);
+    EXPECT_GT(heap_allocations() - at_new, 0);
 }
 
 }  // namespace
