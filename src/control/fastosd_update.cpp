@@ -67,12 +67,7 @@ int update_stream(int s) {
     apply_fastosd_layout(res_index);
 
     if (compose_fastosd_stream(s, width) < 0) return -1;
-    // Nothing the driver cannot trust is submitted.
-    check_overlay_insert(s, kFastOsdFirstDataSlot);
-    if (submit_overlay_insert(s) < 0) {
-        perror("IAV_IOC_SET_OVERLAY_INSERT");
-        return -1;
-    }
+    if (submit_checked_overlay_insert(s, kFastOsdFirstDataSlot) < 0) return -1;
     return 1;
 }
 

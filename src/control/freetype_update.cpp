@@ -39,12 +39,7 @@ int update_stream(int s) {
     apply_freetype_positions(*layout);
 
     if (compose_freetype_stream(s) < 0) return -1;
-    // Nothing the driver cannot trust is submitted.
-    check_overlay_insert(s, kFreeTypeFirstDataSlot);
-    if (submit_overlay_insert(s) < 0) {
-        perror("IAV_IOC_SET_OVERLAY_INSERT");
-        return -1;
-    }
+    if (submit_checked_overlay_insert(s, kFreeTypeFirstDataSlot) < 0) return -1;
     return 1;
 }
 

@@ -108,3 +108,12 @@ void record_check_reset() {
     for (auto& stream : said)
         for (uint16_t& rules : stream) rules = 0;
 }
+
+int submit_checked_overlay_insert(int stream, int first_data_slot) {
+    check_overlay_insert(stream, first_data_slot);
+    if (submit_overlay_insert(stream) < 0) {
+        perror("IAV_IOC_SET_OVERLAY_INSERT");
+        return -1;
+    }
+    return 0;
+}

@@ -33,5 +33,10 @@ const char* overlay_area_fault(const OverlayInsert& record, int area, const Slot
 // Returns the number of areas switched off.
 int check_overlay_insert(int stream, int first_data_slot);
 
+// Checks stream `stream`'s record as above and sends it to the driver: a
+// pass submits nothing the driver cannot trust. Returns 0, or -1 after
+// perror("IAV_IOC_SET_OVERLAY_INSERT") when the driver refuses it.
+int submit_checked_overlay_insert(int stream, int first_data_slot);
+
 // Forgets which causes were said, as at process start.
 void record_check_reset();

@@ -1,7 +1,6 @@
 // stampel-bmp, run as a program: its BMP files must load in the daemon and
 // show the PNG's colours.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -11,23 +10,10 @@
 #include "core/settings.h"
 #include "overlay/bmp_loader.h"
 #include "overlay/yuv.h"
+#include "support/png_file.h"
 #include "support/sim_root.h"
 
 namespace {
-
-struct Rgba {
-    uint8_t r, g, b, a;
-};
-
-void write_png(const std::string& path, uint32_t width, uint32_t height, const std::vector<Rgba>& pixels) {
-    png_image png;
-    memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    png.width = width;
-    png.height = height;
-    png.format = PNG_FORMAT_RGBA;
-    ASSERT_NE(png_image_write_to_file(&png, path.c_str(), 0, pixels.data(), 0, nullptr), 0) << png.message;
-}
 
 class BmpTool : public ::testing::Test {
 protected:

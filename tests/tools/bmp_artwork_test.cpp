@@ -3,7 +3,6 @@
 // stampel-bmp's handling of artwork: the alpha threshold and the matte on a
 // small picture, and the warning for a picture larger than its item's place.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstring>
 #include <string>
@@ -12,23 +11,10 @@
 #include "control/daemon_state.h"
 #include "core/settings.h"
 #include "overlay/fastosd_layout.h"
+#include "support/png_file.h"
 #include "support/sim_root.h"
 
 namespace {
-
-struct Rgba {
-    uint8_t r, g, b, a;
-};
-
-void write_png(const std::string& path, uint32_t width, uint32_t height, const std::vector<Rgba>& pixels) {
-    png_image png;
-    memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    png.width = width;
-    png.height = height;
-    png.format = PNG_FORMAT_RGBA;
-    ASSERT_NE(png_image_write_to_file(&png, path.c_str(), 0, pixels.data(), 0, nullptr), 0) << png.message;
-}
 
 // The RGB each pixel of an 8-bit BMP shows, top row first; the key index
 // 255 reads as nothing (all 0 but marked see-through).
