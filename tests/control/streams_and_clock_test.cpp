@@ -40,7 +40,7 @@ std::vector<LoggedRequest> shown_records(const TempSimRoot& root, long stream) {
 }
 
 struct Area {
-    long enable, width, pitch, height, data_offset;
+    long long enable, width, pitch, height, data_offset;
 };
 
 Area area_of(const LoggedRequest& record, int area) {
