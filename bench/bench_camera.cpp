@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "bench_camera.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // A simulated camera with one 1920 x 1080 stream, set up as the daemon's
 // start-up does, for the benches and the instruction profile: its first pass
 // has loaded everything, so that the next passes are steady.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // One 1920 x 1080 stream's passes next to what they are measured against, in
 // one binary and one run (these machines are noisy, so only ratios within a
 // run mean anything):

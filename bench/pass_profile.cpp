@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Runs steady passes of a simulated 1080p stream for an instruction count
 // under callgrind (scripts/profile.sh), which counts only what
 // profiled_passes() runs:

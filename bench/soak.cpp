@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Many passes in one process, as a camera runs them over days: prints the
 // resident memory, the open descriptors and the heap allocations at the start
 // and at the end, and fails when memory or descriptors grew.

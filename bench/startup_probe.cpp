@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Times exec -> first submitted overlay of the daemon against a simulated
 // camera, in both modes, next to exec -> exit of /bin/true in the same run:
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Converting the date and time texts into a pre-filled text block as the
 // FreeType overlays do every second: the same text at 32 pixels over and
 // over (plain and outlined), and two streams whose sizes differ, so that

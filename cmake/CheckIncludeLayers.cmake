@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+#
 # Keeps the daemon's includes running one way. Each folder of src/ is a floor:
 #
 #   control                      decides (command line, start-up, loop, passes)

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+#
 # The daemon starts from the boot-time file system and its first picture
 # should follow the boot loader's at once: most of a dynamically linked start
 # is the loader finding and relocating FreeType, the libraries FreeType needs

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+#
 # Cross build for an ARM camera board, tested under emulation:
 #
 #   scripts/cross.sh armhf|aarch64

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+#
 # Runs the daemon's main job against the simulated camera, in both
 # composition modes, and writes what each stream shows as PNG pictures.
 set -euo pipefail

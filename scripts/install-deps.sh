@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+#
 # Installs the Debian packages named on the command line that are missing.
 # Does nothing when all are present; only lists them when not run as root.
 set -euo pipefail

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+#
 # Instructions per steady pass of a simulated 1080p stream, counted by
 # callgrind (the same figures whatever else the machine is doing):
 #   scripts/profile.sh [BUILD] [PASSES]

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+#
 # Measures how long the daemon takes from exec to its first submitted overlay
 # against a simulated camera, in both modes, next to exec'ing /bin/true in the
 # same run: scripts/startup-bench.sh [BUILD] [RUNS]

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+#
 # make vm-test: the daemon's device build on a real Linux kernel.
 #
 # Boots Debian's 32-bit ARM kernel (armmp) under qemu-system-arm -M virt with

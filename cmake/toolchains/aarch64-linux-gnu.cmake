@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+#
 # 64-bit ARM.
 #   cmake -S . -B build-aarch64 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/aarch64-linux-gnu.cmake
 # Needs g++-aarch64-linux-gnu, qemu-user and, after

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+#
 # 32-bit ARM (hard-float), the common camera SoC userland.
 #   cmake -S . -B build-armhf -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/arm-linux-gnueabihf.cmake
 # Needs g++-arm-linux-gnueabihf, qemu-user and, after

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+#
 # Shared part of the cross toolchains: Debian's cross compiler for
 # STAMPEL_TRIPLE, the target's FreeType, libpng and GoogleTest from Debian's
 # multiarch packages (installed as libfreetype-dev:<arch> and so on), and

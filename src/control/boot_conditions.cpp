@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "control/boot_conditions.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Whether the daemon is to end from inside a pass: once the system has left
 // the boot-time file system (no /etc/inittab) and the boot loader's boot mode
 // does not ask it to stay. Both composition modes test this first.

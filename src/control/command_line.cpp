@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "control/command_line.h"
 
 #include <cctype>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The command line: six options in short and long form that write straight
 // into the settings record and into the stream selection kept here.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "control/daemon_state.h"
 
 #include "control/boot_conditions.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The daemon's whole state at once. Each module keeps its own state private
 // and offers a reset to its start values; this puts all of them back, as in
 // a process that has just started. The daemon itself starts from those values

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "control/fastosd_update.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The same-as-fast-OSD mode's pass over every selected stream: it decides
 // which streams are composed, refreshes what they show, hands each one to the
 // composition, submits it, and slows the tick once something is shown.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "control/freetype_update.h"
 
 #include <cstdio>

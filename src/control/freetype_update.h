@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The FreeType mode's pass over every selected stream: it decides which
 // streams are composed, writes the resolution's layout and refreshes what
 // they show, hands each one to the composition, submits it, and slows the

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "control/main_loop.h"
 #include "control/start_up.h"
 #include "stampel_version.h"

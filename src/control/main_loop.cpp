@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "control/main_loop.h"
 
 #include <cerrno>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The wait loop, termination handling and shutdown.
 //
 // The timer and termination signals are blocked first thing in the process

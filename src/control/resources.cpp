@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "control/resources.h"
 
 #include <cstdio>

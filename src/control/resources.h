@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Releasing what the daemon loaded: bitmaps, glyph sets and the text library.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "control/start_up.h"
 
 #include <cerrno>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The program's entry: start-up, the wait loop and shutdown.
 #pragma once
 

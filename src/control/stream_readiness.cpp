@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "control/stream_readiness.h"
 
 #include <cstdio>

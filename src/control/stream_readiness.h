@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The checks both pass drivers make for every selected stream before they
 // compose it.
 #pragma once

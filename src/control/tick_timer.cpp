@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "control/tick_timer.h"
 
 namespace {

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The one real-time interval timer that drives the update tick. Its record is
 // rewritten whole and handed to setitimer(ITIMER_REAL) by every call here.
 #pragma once

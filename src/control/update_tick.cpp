@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "control/update_tick.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The periodic update tick: one pass of the selected composition mode.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "core/bounded_text.h"
 
 #include <cstdarg>

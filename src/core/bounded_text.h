@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Writing texts and paths into the fixed-size fields of the settings record.
 #pragma once
 

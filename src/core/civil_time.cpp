@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "core/civil_time.h"
 
 CivilTime civil_time_from_epoch(int64_t seconds) {

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Calendar date and time of a count of seconds since 1970-01-01 UTC, in
 // 64-bit arithmetic, so that it holds on targets whose time_t is 32 bits.
 #pragma once

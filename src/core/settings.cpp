@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "core/settings.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The daemon's one record of settings and overlay content, with its
 // compiled-in defaults, and the small run-time state shared by the status
 // sources and the composition passes.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Results shared by every area composer (bitmaps, boxes, texts).
 #pragma once
 

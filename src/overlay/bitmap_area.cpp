@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "overlay/bitmap_area.h"
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Bitmap overlay areas: a loaded BMP item drawn into one area of one stream,
 // with its colour table, its pixel block in the stream's data slot and its
 // entry in the stream's overlay record.

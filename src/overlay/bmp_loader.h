@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Loads the 8-bit palette BMP files of the resource tree.
 #pragma once
 

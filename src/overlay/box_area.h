@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The two plain background boxes of the same-as-fast-OSD mode (bitmap items
 // 1 and 2): blocks of the key colour drawn through area 0's colour table,
 // which shows the key colour as opaque black.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "overlay/clut_slots.h"
 
 #include <bitset>

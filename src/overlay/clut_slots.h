@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The colour tables of the bitmap areas in the buffer's colour-table region.
 //
 // A bitmap in area k has its table in the slot of that area (offset 0 for

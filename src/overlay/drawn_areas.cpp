@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "overlay/drawn_areas.h"
 
 #include "overlay/clut_slots.h"

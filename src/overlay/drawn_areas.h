@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // What each stream has drawn into each of its areas that are drawn once and
 // then only counted (bitmaps and background boxes): later passes write
 // nothing for such an area as long as the same picture or box lies at the

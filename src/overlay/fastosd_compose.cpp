@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "overlay/fastosd_compose.h"
 
 #include <cstdio>

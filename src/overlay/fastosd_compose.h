@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Same-as-fast-OSD composition of one stream: the logo, two background boxes,
 // four icons and five texts copied glyph by glyph from the pre-rendered glyph
 // set, laid out like the boot loader's own display, into the stream's data

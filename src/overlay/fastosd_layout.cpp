@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "overlay/fastosd_layout.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The fixed per-resolution layout of the same-as-fast-OSD mode: the places
 // where the boot loader's own display draws the logo, the boxes, the icons
 // and the texts, so that the overlay does not move when the daemon takes over.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "overlay/freetype_compose.h"
 
 #include <cstdio>

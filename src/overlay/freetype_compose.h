@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // FreeType-mode composition of one stream: the five texts rendered at run
 // time from a TrueType font and bitmap items 0 to 4, into the stream's data
 // slot and its overlay record.

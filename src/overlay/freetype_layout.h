@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The per-resolution layout of the FreeType mode: font size, box sizes and
 // places of the five texts, and the places of the bitmaps.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Pre-rendered glyph sets: one pair of files per supported stream resolution,
 // read into memory on first use and kept until the daemon exits.
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "overlay/glyph_text_area.h"
 
 #include <array>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Texts of the same-as-fast-OSD mode: copied glyph by glyph from the
 // resolution's pre-rendered glyph set into one area of a stream, exactly as
 // the boot loader's own display draws them.

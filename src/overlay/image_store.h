@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The pictures of the resource tree in memory: one per path, shared by every
 // stream and area that shows that path, loaded when a stream first needs it
 // and released when no stream shows it any more.

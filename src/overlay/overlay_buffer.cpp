@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "overlay/overlay_buffer.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The driver's overlay buffer as this daemon lays it out, and the
 // process-wide driver state: a 16 KiB colour-table region followed by eight
 // equal per-stream data slots.

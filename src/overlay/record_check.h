@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The last look at a stream's overlay record before the driver gets it. The
 // driver reads every enabled area's rows straight out of the shared buffer,
 // so an area whose numbers do not hold together would make it read past the

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "overlay/refused_files.h"
 
 #include <cstdio>

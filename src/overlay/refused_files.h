@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Resource files that were read and refused (a broken picture, a glyph set
 // that does not hold together, a file too large). Such a file is not read
 // again until it changes (its size, modification time or inode), so a broken

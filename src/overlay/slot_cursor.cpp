@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "overlay/slot_cursor.h"
 
 #include <cstdio>

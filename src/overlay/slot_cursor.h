@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Booking the areas of one stream's pass in its data slot: where the next
 // area goes and how much of the stream's budget the areas already take. Both
 // composition modes book every area through one cursor, so the budget is

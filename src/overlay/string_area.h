@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Text areas of the FreeType mode: a text item rendered afresh on every pass,
 // character by character through the text-to-bitmap library, into a block
 // the size of its aligned box, and copied into one area of a stream.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "overlay/text_clut.h"
 
 #include "core/settings.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The one colour table shared by every text area of every stream: a pixel
 // value is the opacity of the text colour.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // What each text area of each stream showed after its last pass. Only the
 // time changes every second, the date once a day and the other texts almost
 // never, so a text whose content, place, size and source are the same as in

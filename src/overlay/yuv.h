@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The one RGB to YCbCr conversion of the daemon (BT.601 studio range), used
 // for bitmap palettes and for the text colour alike, so that a colour looks
 // the same in an icon and in a text.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Little-endian fields, as the camera's SoC and its files store them: the
 // driver's records, BMP headers and glyph index entries. Read and written
 // byte by byte, so the result does not depend on the host's own byte order or

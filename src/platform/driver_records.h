@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Records exchanged with the video driver, byte for byte as the driver reads
 // them (little-endian, as the SoC is), and the request codes. The codes are
 // literals: they carry a size field of 4 whatever the record size, so they

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Everything the daemon asks of the camera goes through these calls: the
 // video driver, the files under /proc, /sys and /etc, the resource tree, the
 // wall clock and the clock-setting command. One backend talks to the real

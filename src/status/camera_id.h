@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The camera identifier shown in text slot 0.
 #pragma once
 

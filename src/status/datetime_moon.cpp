@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "status/datetime_moon.h"
 
 #include <cmath>

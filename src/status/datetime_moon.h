@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Date, time and moon-phase icon of the overlay.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "status/device_tree.h"
 
 #include <cstdio>

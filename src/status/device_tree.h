@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Reading the properties that the boot loader publishes as text under
 // "/proc/device-tree/". Every property is read the same way: opened with mode
 // "r", one value read, closed. A property that cannot be opened is reported

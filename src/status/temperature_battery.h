@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Ambient temperature (measured once through a sensor on an ADC input) and
 // the battery icon of the overlay.
 #pragma once

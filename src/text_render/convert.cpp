@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Converting one character into a caller's 8-bit block at a pen position.
 #include <algorithm>
 #include <cstdio>

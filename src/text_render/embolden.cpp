@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Emboldening: grows a loaded glyph separately in width and height and
 // corrects its metrics by the growth actually reached.
 #include "text2bitmap_internal.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The open face: a font file is opened once and stays open while callers
 // keep setting the same path, with one FreeType size object per pixel size
 // asked for, so that changing the size only activates another object.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Rendered glyphs kept for the face in use, so that a character converted
 // again (the digits of a clock, every second) costs no call into FreeType
 // and no allocation. Glyphs are found through a fixed open-addressing table

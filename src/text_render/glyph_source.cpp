@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Loading one glyph with the current attributes and rendering the pixels
 // that conversions and masks copy from.
 #include <cstdio>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Starting and stopping the library, the current face and its attributes,
 // and the version record.
 #include <cstdio>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Glyphs with a stroked border, drawn into a bitmap of their own.
 #include <algorithm>
 #include <cstdio>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Slanted text: a shear set on the face before a glyph is loaded.
 #include "text2bitmap_internal.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Span lists: the anti-aliased runs the rasteriser reports, kept in the order
 // it reports them.
 #include <new>

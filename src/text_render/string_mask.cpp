@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Whole strings rendered as text masks: '1' covered, '0' uncovered inside a
 // glyph's box, '*' outside every glyph box.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * text2bitmap: renders character codes into 8-bit coverage bitmaps with one
  * scalable font face, over FreeType 2.

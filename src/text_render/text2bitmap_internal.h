@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Inside the text-to-bitmap library: its one process-wide state and the
 // steps that the public operations share. Not part of the public interface.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The daemon in its default mode, end to end against a simulator root.
 #include <gtest/gtest.h>
 

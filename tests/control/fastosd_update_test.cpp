@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The same-as-fast-OSD pass driven in-process against a simulator root.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The daemon under a driver that refuses: every request failing at its
 // first, second and sixth call, and for 150 ms only, in both modes; and
 // termination signals at seeded random instants, also while every pass

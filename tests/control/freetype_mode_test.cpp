@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The daemon in FreeType mode (-f 0), end to end against a simulator root
 // made by stampel-mkroot.
 #include <gtest/gtest.h>

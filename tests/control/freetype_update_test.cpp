@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The FreeType mode's pass driven in-process against a simulator root: which
 // streams it composes, where their areas go, when it fails and when it slows
 // the tick.

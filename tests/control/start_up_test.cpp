@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The real daemon binary against temporary simulator roots.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The daemon end to end on a camera that runs for days: two streams of
 // different sizes, icons that follow the date, and a wall clock that is moved
 // from outside (the simulator's sim/clock file).

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Texts that did not change are not composed again: the buffer and the
 // records after every pass must be exactly those that composing everything
 // gives, across a change of minute, day and lunar day, in both modes.

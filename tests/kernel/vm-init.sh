@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
+#
 # /init of the virtual board that scripts/vm-test.sh boots. It runs the
 # daemon's device build against the iavtest driver in the scenarios of the
 # board named by "vmtest=" on the kernel command line (camera or fixed), keeps

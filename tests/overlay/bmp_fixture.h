@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Writes small BMP files byte by byte for the bitmap tests, in the layout the
 // loader accepts or with one thing changed, so that each case shows the fault
 // it checks.

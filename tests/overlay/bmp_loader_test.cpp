@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "overlay/bmp_loader.h"
 
 #include <gtest/gtest.h>

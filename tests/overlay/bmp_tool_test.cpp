@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // stampel-bmp, run as a program: its BMP files must load in the daemon and
 // show the PNG's colours.
 #include <gtest/gtest.h>

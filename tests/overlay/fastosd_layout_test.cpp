@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The same-as-fast-OSD mode's fixed per-resolution layout.
 #include "overlay/fastosd_layout.h"
 

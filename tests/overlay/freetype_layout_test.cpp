@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The FreeType mode's per-resolution layout: where the readings go.
 #include "overlay/freetype_layout.h"
 

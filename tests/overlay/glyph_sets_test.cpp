@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "overlay/glyph_sets.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Texts of the same-as-fast-OSD mode: glyph copying, row lengths and
 // advances, and the bounds kept whatever the glyph set says.
 #include <gtest/gtest.h>

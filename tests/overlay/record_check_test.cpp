@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The check of a stream's record before submission: every enabled area whose
 // numbers would make the driver read outside its rows, its slot or the buffer
 // is switched off, and said once.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // FreeType text areas: one text item rendered through the text-to-bitmap
 // library into one area of a stream's data slot.
 #include <gtest/gtest.h>

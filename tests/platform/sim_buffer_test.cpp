@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The overlay buffer: a file under the root, mapped shared between two
 // inaccessible pages.
 #include <cerrno>

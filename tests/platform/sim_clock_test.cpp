@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The clock command: logged under the root, and the simulated wall clock set
 // from it.
 #include <ctime>

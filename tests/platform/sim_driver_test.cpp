@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The simulated driver node: when it opens, what its requests answer, its
 // fail rules and how it follows changes of its description file.
 #include <cerrno>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Paths as the daemon knows them resolve under the simulator's root.
 #include <cerrno>
 #include <climits>

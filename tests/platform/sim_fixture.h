@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // A fresh simulator root for each test, with the driver session and the
 // simulated clock forgotten as in a new process.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The request log: one line per driver call, fields decoded from the raw
 // record bytes at the driver's offsets.
 #include <cerrno>

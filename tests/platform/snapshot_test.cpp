@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // stampel-snapshot: what a stream shows, drawn from a hand-made root.
 #include <png.h>
 

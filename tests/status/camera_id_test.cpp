@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "status/camera_id.h"
 
 #include <string>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Common start of every status-source test: the settings at their defaults,
 // a fresh simulator root in use, and the simulator's clock released after.
 #pragma once

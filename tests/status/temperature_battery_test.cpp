@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "status/temperature_battery.h"
 
 #include <string>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "alloc_counter.h"
 
 #include <atomic>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "support/fastosd_resources.h"
 
 #include <algorithm>

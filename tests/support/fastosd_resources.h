@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Small resource trees for the same-as-fast-OSD tests: glyph sets whose
 // glyph bytes equal their character code (so a test sees which glyph landed
 // where) and plain BMP icons.

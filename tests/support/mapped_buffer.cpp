@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "support/mapped_buffer.h"
 
 #include <csignal>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // In-process tests of the composition passes: the driver of a temporary
 // simulator root opened and its overlay buffer mapped, as start-up does.
 #pragma once

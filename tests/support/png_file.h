@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // PNG pictures written by tests, as input for stampel-bmp.
 #pragma once
 

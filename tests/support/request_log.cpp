@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "support/request_log.h"
 
 #include <fstream>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Reading the simulator's request log in tests.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "support/sim_root.h"
 
 #include <cerrno>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Helpers for tests: a temporary simulator root and running the real programs
 // against it.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Heap allocations made while characters already cached are converted: this
 // program replaces malloc and its kin by wrappers that count and call
 // glibc's own, so that FreeType's allocations are counted with the

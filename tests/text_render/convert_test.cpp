@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Converting single characters into a caller's block.
 #include <regex>
 

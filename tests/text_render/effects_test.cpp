@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Slant, emboldening and the outlined rendering.
 #include <vector>
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The glyph cache: conversions and masks of cached glyphs give the bytes a
 // fresh rendering gives, characters seen before load nothing, and the
 // cache keeps to its bound.

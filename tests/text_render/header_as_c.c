@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The public header compiled as C: the records must have the same layout as
  * the C++ side sees. */
 #include <stddef.h>

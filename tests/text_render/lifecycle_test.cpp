@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Starting and stopping the library, font attributes and the version record.
 #include "support/sim_root.h"
 #include "text_fixture.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Whole strings rendered as '1' / '0' / '*' masks, plain and aligned.
 #include "text_fixture.h"
 

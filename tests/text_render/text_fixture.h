@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Shared helpers for the text-to-bitmap tests: the DejaVu fonts Debian
 // installs, a library that is stopped around every test, captured standard
 // output and blocks with guard bands.

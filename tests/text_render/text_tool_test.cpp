@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The public header from C, and the stampel-text tool end to end.
 #include <cstddef>
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // stampel-glyphs run on DejaVu Sans: the sets it writes must be ones the
 // same-as-fast-OSD composition can copy from without reading outside a glyph.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // stampel-mkroot: the tree it writes holds every file the daemon opens, in
 // forms the daemon accepts, with pictures that fit the fixed layout.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // What the tests of the resource tools share: the font they render from.
 #pragma once
 

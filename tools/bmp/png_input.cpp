@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "png_input.h"
 
 #include <png.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Reads a PNG file as 8-bit RGBA rows.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Reduces the colours of a picture to a palette of a given size.
 #pragma once
 

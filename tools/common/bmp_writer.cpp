@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "bmp_writer.h"
 
 #include <cerrno>

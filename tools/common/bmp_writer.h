@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Writes 8-bit palette BMP files in the one layout the daemon's loader
 // accepts, so that tools can make icons and logos it will show.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "glyph_set_writer.h"
 
 #include <algorithm>

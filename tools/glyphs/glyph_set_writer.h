@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Renders the daemon's pre-rendered glyph sets from a TrueType font: for each
 // of the four stream resolutions a glyph index "<N>_f_i.bin" and a glyph
 // memory "<N>_f_m.bin" (N = 3, 2, 1, 4 for 1920x1080, 1280x720, 848x480,

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "canvas.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // A small drawing surface for the resource tree's icons: colours painted
 // over black with anti-aliased edges, then reduced to an 8-bit palette image
 // of the kind the daemon's overlays show.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The pictures of the resource tree: logo, battery, moon-phase and
 // temperature-unit icons, drawn for each stream resolution so that each one
 // fits between its place and the next item of the boot loader's layout.

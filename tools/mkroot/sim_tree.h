@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Lays out a complete simulated camera under a folder: the driver file, the
 // device-tree properties, the sensor files and the whole resource tree with
 // pictures, glyph sets and the TrueType font.

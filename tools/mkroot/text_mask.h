@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Text drawn with FreeType into coverage masks, for the logo's wordmark and
 // the letters of the temperature-unit icons.
 #pragma once

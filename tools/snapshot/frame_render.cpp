@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "frame_render.h"
 
 #include <cinttypes>

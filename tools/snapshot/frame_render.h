@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Drawing what a stream shows: a grey test frame with the enabled areas of an
 // overlay record blended over it through their colour tables.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "insert_history.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The overlay records a stream was sent, as the driver's request log has them.
 #pragma once
 

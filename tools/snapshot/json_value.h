@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // A small JSON reader for the lines of the driver's request log.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+
 #include "png_file.h"
 
 #include <cerrno>

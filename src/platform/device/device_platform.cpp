@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The device backend: the real driver node, files and clock.
 #include <cstdlib>
 #include <fcntl.h>

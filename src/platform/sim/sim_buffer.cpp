@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Host simulator: the driver's overlay buffer. It is the file
 // $STAMPEL_SIM_ROOT/var/iav/overlay.buf, mapped shared so that what the
 // daemon writes stays there for the snapshot tool after it exits. The mapping

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Test hooks of the simulator's wall clock. Only tests use them; the daemon
 // moves the clock through platform_run_clock_command like on a device.
 #pragma once

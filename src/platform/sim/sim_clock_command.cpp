@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Host simulator: the clock-setting command. Nothing is run on the host; the
 // command's text is appended to $STAMPEL_SIM_ROOT/var/log/date.log and, when
 // it has the form date -s "Y-M-D h:m:s", the simulated wall clock is set to

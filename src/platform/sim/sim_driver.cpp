@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Host simulator: the driver node and its requests. The node is a text file
 // describing the camera; opening it yields a descriptor of that file, and
 // every request on it is answered from the description and logged.

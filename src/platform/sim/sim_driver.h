@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The simulated video driver: a session begins with the first open of the
 // driver in a process (or under a new $STAMPEL_SIM_ROOT) and holds the parsed
 // driver file, the request counters of the `fail` rules, the descriptors it

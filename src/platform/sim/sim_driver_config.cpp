@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Parser of the simulated driver's description file.
 #include "platform/sim/sim_driver_config.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The simulated driver's description, read from the text file that stands for
 // the driver node ($STAMPEL_SIM_ROOT/dev/iav):
 //

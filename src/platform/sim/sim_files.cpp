@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Host simulator: files of the camera and the wall clock. Every absolute path
 // resolves under $STAMPEL_SIM_ROOT; relative paths stay relative to the
 // working directory.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Small file helpers of the simulator.
 #pragma once
 

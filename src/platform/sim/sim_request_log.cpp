@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Writing the request log and decoding driver records for it. Records are
 // decoded from their bytes at the driver's own offsets, not through the C++
 // structs, so that a struct laid out wrongly shows up in the log.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // The simulated driver's request log: one JSON object per line for every call
 // the daemon makes of the driver, in order, each line written whole with one
 // write so that a test or the snapshot tool can read it while the daemon

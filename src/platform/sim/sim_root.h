@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Internal to the simulator: where its root is and how paths map into it.
 #pragma once
 
