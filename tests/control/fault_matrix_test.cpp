@@ -42,19 +42,29 @@ std::vector<std::string> args_of(bool freetype) {
 }
 
 // Runs the daemon on a camera whose driver file holds `rules` besides the two
-// streams; with `transient_ms` the rules are taken away again after that
-// long. A daemon that is to end by itself is given up to 4 s (three passes
+// streams; with `transient_ms` the rules are taken away again that long after
+// the driver first refused `request` (counted from there, not from the start,
+// which takes longer under an emulator). A daemon that is to end by itself is given up to 4 s (three passes
 // of the FreeType mode); one that runs on is stopped with SIGTERM once it has
 // had time for `passes` passes (500 ms apart, 1 s in the FreeType mode).
-Run run_daemon(bool freetype, const std::vector<std::string>& rules, int transient_ms, bool ends_by_itself,
-               int passes) {
+Run run_daemon(bool freetype, const std::vector<std::string>& rules, const char* request, int transient_ms,
+               bool ends_by_itself, int passes) {
     TempSimRoot root;
     std::vector<std::string> lines = kStreams;
     lines.insert(lines.end(), rules.begin(), rules.end());
     write_test_camera(root, lines);
     RunningProgram p("stampel", args_of(freetype), {"STAMPEL_SIM_ROOT=" + root.path()});
-    const auto start = std::chrono::steady_clock::now();
+    auto start = std::chrono::steady_clock::now();
     if (transient_ms > 0) {
+        const bool refused = wait_until(
+            [&] {
+                for (const LoggedRequest& q : requests_named(read_request_log(root.path()), request))
+                    if (q.result != 0) return true;
+                return false;
+            },
+            5000);
+        EXPECT_TRUE(refused) << request << " was never refused";
+        start = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::milliseconds(transient_ms));
         root.write_file("dev/iav", driver_config(kStreams));
     }
@@ -125,7 +135,7 @@ void check_fault(bool freetype, const Fault& f) {
     // at 10 ms, so a rule taken away after 150 ms shows within 350 ms).
     const bool query = f.request[0] == 's' && f.request[1] == 't';
     const int passes = query && f.rule[strlen(f.rule) - 1] == '5' ? 3 : 1;
-    const Run run = run_daemon(freetype, {f.rule}, f.transient_ms, f.status != 0, passes);
+    const Run run = run_daemon(freetype, {f.rule}, f.request, f.transient_ms, f.status != 0, passes);
     const std::string updated = freetype ? "update_all_overlay failed!\n" : "update_all_overlay_same_fastosd failed!\n";
     EXPECT_EQ(run.result.exit_status, f.status) << run.result.out << run.result.err;
     for (const char* line : f.out) {
@@ -251,12 +261,17 @@ TEST_P(SignalMatrix, TerminationAtAnyInstantStopsCleanly) {
         write_test_camera(root, lines);
         RunningProgram p("stampel", args_of(freetype), {"STAMPEL_SIM_ROOT=" + root.path()});
         // Under emulation /proc shows the emulator's own mask, and the
-        // emulated program needs a while to reach its first instruction of
-        // its own: the instants are then counted from 50 ms after the start.
-        wait_until([&] { return signals_taken(p.pid()) || p.has_exited(); }, 200);
+        // emulator takes signals by their default action until the program
+        // has started: the instants are then counted from the daemon's first
+        // line, which it prints after taking its signals.
         const char* emulator = getenv("STAMPEL_TEST_EMULATOR");
         const bool emulated = emulator != nullptr && emulator[0] != '\0';
-        std::this_thread::sleep_for(std::chrono::microseconds(delay_us + (emulated ? 50000 : 0)));
+        if (emulated) {
+            wait_until([&] { return !p.out_so_far().empty() || p.has_exited(); }, 5000);
+        } else {
+            wait_until([&] { return signals_taken(p.pid()) || p.has_exited(); }, 200);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
         const auto sent = std::chrono::steady_clock::now();
         p.send_signal(sig);
         const ProgramResult r = p.wait(10000);
