@@ -16,6 +16,7 @@ bash scripts/install-deps.sh clang libclang-rt-14-dev cmake pkg-config libfreety
 targets=(
   "bmp_loader_fuzz bmp_fuzz_corpus BMP loader"
   "text2bitmap_fuzz text2bitmap_fuzz_corpus text-to-bitmap library"
+  "glyph_set_fuzz glyph_set_fuzz_corpus glyph-set loader and same-as-fast-OSD texts"
 )
 
 build=build-fuzz
