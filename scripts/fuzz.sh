@@ -17,6 +17,7 @@ targets=(
   "bmp_loader_fuzz bmp_fuzz_corpus BMP loader"
   "text2bitmap_fuzz text2bitmap_fuzz_corpus text-to-bitmap library"
   "glyph_set_fuzz glyph_set_fuzz_corpus glyph-set loader and same-as-fast-OSD texts"
+  "command_line_fuzz command_line_fuzz_corpus command-line parser"
 )
 
 build=build-fuzz
