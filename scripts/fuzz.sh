@@ -18,6 +18,7 @@ targets=(
   "text2bitmap_fuzz text2bitmap_fuzz_corpus text-to-bitmap library"
   "glyph_set_fuzz glyph_set_fuzz_corpus glyph-set loader and same-as-fast-OSD texts"
   "command_line_fuzz command_line_fuzz_corpus command-line parser"
+  "sim_driver_config_fuzz sim_driver_config_fuzz_corpus simulated driver's description parser"
 )
 
 build=build-fuzz
