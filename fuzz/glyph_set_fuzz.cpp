@@ -50,9 +50,14 @@ std::vector<uint8_t> memory_block(kBufferBytes + 2 * kGuard);
 std::vector<uint8_t> untouched(kBufferBytes + 2 * kGuard, kUntouched);
 uint8_t* buffer = memory_block.data() + kGuard;
 
+void remove_root();
+
+// A broken promise ends the process without its exit handlers: the root is
+// removed here (a sanitizer's report still leaves it behind).
 void check(bool ok, const char* what) {
     if (ok) return;
     fprintf(stderr, "broken promise: %s\n", what);
+    remove_root();
     abort();
 }
 
