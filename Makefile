@@ -89,6 +89,13 @@ cross-aarch64:
 vm-test:
 	JOBS=$(JOBS) bash scripts/vm-test.sh
 
+# Long fuzzing: every fuzz target until 10 million runs or 15 minutes,
+# whichever comes first, with its executions, runs a second and new inputs
+# (scripts/fuzz.sh; CI fuzzes each target for a minute).
+.PHONY: fuzz-long
+fuzz-long:
+	FUZZ_RUNS=10000000 bash scripts/fuzz.sh 900
+
 # Installs the daemon, the tools, the text-to-bitmap library, the man pages
 # and (device builds) the init script under PREFIX, DESTDIR honoured. The
 # build is configured with PREFIX, which the init files name. A simulator

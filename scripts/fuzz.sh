@@ -5,8 +5,12 @@
 # report of any target; the input that caused it is left in
 # build-fuzz/fuzz-run/TARGET/ as crash-*, leak-*, timeout-* or oom-*.
 # Usage: scripts/fuzz.sh [SECONDS]
+# FUZZ_RUNS=N also stops each target after N runs, whichever comes first
+# (make fuzz-long); FUZZ_TARGETS="NAME ..." fuzzes only the targets named.
 set -euo pipefail
 seconds="${1:-60}"
+runs="${FUZZ_RUNS:-}"
+only="${FUZZ_TARGETS:-}"
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh clang libclang-rt-14-dev cmake pkg-config libfreetype-dev libpng-dev \
   fonts-dejavu-core
@@ -16,7 +20,27 @@ bash scripts/install-deps.sh clang libclang-rt-14-dev cmake pkg-config libfreety
 targets=(
   "bmp_loader_fuzz bmp_fuzz_corpus BMP loader"
   "text2bitmap_fuzz text2bitmap_fuzz_corpus text-to-bitmap library"
+  "glyph_set_fuzz glyph_set_fuzz_corpus glyph-set loader and same-as-fast-OSD texts"
+  "command_line_fuzz command_line_fuzz_corpus command-line parser"
+  "sim_driver_config_fuzz sim_driver_config_fuzz_corpus simulated driver's description parser"
 )
+
+if [ -n "$only" ]; then
+  chosen=()
+  for target in "${targets[@]}"; do
+    read -r fuzzer _ <<<"$target"
+    for name in $only; do
+      if [ "$name" = "$fuzzer" ]; then chosen+=("$target"); fi
+    done
+  done
+  if [ "${#chosen[@]}" -eq 0 ]; then
+    echo "FUZZ_TARGETS names none of the targets: $only" >&2
+    exit 2
+  fi
+  targets=("${chosen[@]}")
+fi
+limits=(-max_total_time="$seconds")
+if [ -n "$runs" ]; then limits+=(-runs="$runs"); fi
 
 build=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -27,6 +51,9 @@ for target in "${targets[@]}"; do
   programs+=("$fuzzer" "$seed_maker")
 done
 cmake --build "$build" -j 2 --target "${programs[@]}"
+
+# A figure of the run's closing statistics (-print_final_stats=1).
+final_stat() { sed -n "s/^stat::$1: *//p" "$work/log" | tail -n 1; }
 
 failed=0
 for target in "${targets[@]}"; do
@@ -42,17 +69,19 @@ for target in "${targets[@]}"; do
   # closed so that the fuzzer is not slowed by millions of lines. New inputs
   # go to $corpus; the seeds stay as made.
   status=0
-  "$build/bin/$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  "$build/bin/$fuzzer" "${limits[@]}" -timeout=10 -rss_limit_mb=2048 \
     -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$work/" "$corpus" "$seeds" \
     2>"$work/log" || status=$?
   echo "== $what ($fuzzer)"
-  grep -E '^(stat::number_of_executed_units|stat::average_exec_per_sec|stat::new_units_added|Done )' "$work/log" || true
+  echo "executions $(final_stat number_of_executed_units), exec/s $(final_stat average_exec_per_sec)," \
+    "new units $(final_stat new_units_added), peak RSS $(final_stat peak_rss_mb) MB"
+  grep -E '^Done ' "$work/log" || true
   if [ "$status" -ne 0 ] || grep -qE 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error:|broken promise' "$work/log"; then
     echo "$what fuzzing failed (exit $status); see $work/log:"
     grep -E -A20 'ERROR:|runtime error:|broken promise' "$work/log" | head -60
     failed=1
   else
-    echo "$what fuzzing: no crash, leak or sanitizer report in ${seconds} s"
+    echo "$what fuzzing: no crash, leak or sanitizer report in ${seconds} s${runs:+ or $runs runs}"
   fi
 done
 exit "$failed"
