@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: MIT
+#
 # Set-up and everyday commands. `make demo` and `make test` work on a fresh
 # Debian 12 machine: they install what is missing first.
 BUILD ?= build

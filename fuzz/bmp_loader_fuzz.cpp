@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Feeds arbitrary bytes to the BMP loader as a file. Besides the sanitizers'
 // reports, it stops on any broken promise of the loader: a success must hold
 // a full picture with a studio-range palette, a failure must leave nothing

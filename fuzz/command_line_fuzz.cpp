@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Feeds arbitrary command lines to the option parser: the input's first 12
 // NUL-separated words follow the program name. Besides the sanitizers'
 // reports, it stops on any broken promise of the parser, whatever the words:

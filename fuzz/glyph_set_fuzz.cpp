@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Feeds arbitrary glyph sets and texts to the glyph-set loader and, when it
 // accepts the set, to the same-as-fast-OSD text composition, as a stream's
 // pass does: the set's two files are written under a simulator root, loaded,

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // How the glyph-set fuzz target reads its input, shared with the seed maker:
 // a 16-byte header, then the glyph index file, the text and, in the rest of
 // the input, the glyph memory file.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Writes the command-line fuzz target's seed corpus into the folder given:
 // the daemon's usual command lines, every option in its short, long and
 // abbreviated forms, and one command line for each way of being refused.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Writes the BMP loader's seed corpus into the folder given: pictures the
 // loader accepts and one file for each way of being refused, so that the
 // fuzzer starts from every branch.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Writes the glyph-set fuzz target's seed corpus into the folder given: the
 // daemon's texts at each resolution, each way a text is refused or clipped,
 // and one set for each way the loader refuses one, so that the fuzzer

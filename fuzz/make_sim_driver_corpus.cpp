@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Writes the driver-description fuzz target's seed corpus into the folder
 // given: the documented example, each keyword and request, comments and
 // white space of every kind, and one line for each way of being refused.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Writes the text-to-bitmap fuzz target's seed corpus into the folder given:
 // the daemon's own use (date and time at common sizes) and one input for
 // each effect, clipping case and refusal, so that the fuzzer starts from

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Feeds arbitrary text to the parser of the simulated driver's description
 // (the file that stands for the driver node). Besides the sanitizers'
 // reports, it stops on any broken promise of the parser:

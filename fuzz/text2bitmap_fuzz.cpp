@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // Feeds font attributes, a caller's block and character codes to the
 // text-to-bitmap library, with a real font. Besides the sanitizers' reports,
 // it stops on any broken promise of the library:

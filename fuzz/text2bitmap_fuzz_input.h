@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: MIT
+//
 // How the text-to-bitmap fuzz target reads its input, shared with the seed
 // maker: a 15-byte header of attributes and block geometry, then up to six
 // character codes of three bytes each (little-endian, 21 bits).

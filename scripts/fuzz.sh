@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+#
 # Fuzzes every target of the list below for SECONDS each (default 60), in
 # their own build folder, built with clang, libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer. Fails on any crash, leak, time-out or sanitizer
