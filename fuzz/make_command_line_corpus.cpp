@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+#include "seed_folder.h"
 
 namespace {
 
@@ -19,25 +20,12 @@ std::string joined(const std::vector<std::string>& words) {
     return out;
 }
 
-bool save(const std::string& folder, const std::string& name, const std::string& bytes) {
-    const std::string path = folder + "/" + name;
-    FILE* f = fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        perror(path.c_str());
-        return false;
-    }
-    const bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return fclose(f) == 0 && ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        fprintf(stderr, "Usage: %s FOLDER\n", argv[0]);
-        return 2;
-    }
-    const std::string folder = argv[1];
+    const char* named = seed_folder(argc, argv);
+    if (named == nullptr) return 2;
+    const std::string folder = named;
     const std::string font_127(127, 'f');
     const std::string prefix_39 = "/" + std::string(38, 'p');
     struct Seed {
@@ -78,7 +66,7 @@ int main(int argc, char** argv) {
         {"set_then_refused", {"-l", "/ok.ttf", "-p", "/ok", "-c", "7"}},
     };
     for (const Seed& s : seeds) {
-        if (!save(folder, s.name, joined(s.words))) return 1;
+        if (!save_seed(folder, s.name, joined(s.words))) return 1;
     }
     return 0;
 }

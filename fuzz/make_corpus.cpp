@@ -7,6 +7,7 @@
 #include <string>
 
 #include "overlay/bmp_fixture.h"
+#include "seed_folder.h"
 
 namespace {
 
@@ -19,25 +20,12 @@ BmpFixture picture(int32_t width, int32_t height) {
     return bmp;
 }
 
-bool save(const std::string& folder, const char* name, const std::string& bytes) {
-    std::string path = folder + "/" + name;
-    FILE* f = fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        perror(path.c_str());
-        return false;
-    }
-    bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return fclose(f) == 0 && ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        fprintf(stderr, "Usage: %s FOLDER\n", argv[0]);
-        return 2;
-    }
-    const std::string folder = argv[1];
+    const char* named = seed_folder(argc, argv);
+    if (named == nullptr) return 2;
+    const std::string folder = named;
     struct Seed {
         const char* name;
         BmpFixture bmp;
@@ -75,8 +63,8 @@ int main(int argc, char** argv) {
     seeds[13].bmp.declared_size_delta = -600;
     seeds[14].bmp.truncate_to = 30;
     for (const Seed& s : seeds) {
-        if (!save(folder, s.name, s.bmp.bytes())) return 1;
+        if (!save_seed(folder, s.name, s.bmp.bytes())) return 1;
     }
-    if (!save(folder, "empty.bmp", "")) return 1;
+    if (!save_seed(folder, "empty.bmp", "")) return 1;
     return 0;
 }

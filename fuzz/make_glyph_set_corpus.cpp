@@ -11,6 +11,7 @@
 
 #include "glyph_set_fuzz_input.h"
 #include "overlay/glyph_sets.h"
+#include "seed_folder.h"
 
 namespace {
 
@@ -53,25 +54,12 @@ GlyphFuzzInput text(int res_index, const std::vector<Glyph>& glyphs, const std::
     return in;
 }
 
-bool save(const std::string& folder, const std::string& name, const std::string& bytes) {
-    const std::string path = folder + "/" + name;
-    FILE* f = fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        perror(path.c_str());
-        return false;
-    }
-    const bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return fclose(f) == 0 && ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        fprintf(stderr, "Usage: %s FOLDER\n", argv[0]);
-        return 2;
-    }
-    const std::string folder = argv[1];
+    const char* named = seed_folder(argc, argv);
+    if (named == nullptr) return 2;
+    const std::string folder = named;
     struct Seed {
         const char* name;
         GlyphFuzzInput in;
@@ -122,7 +110,7 @@ int main(int argc, char** argv) {
     // An entry whose code is no byte is never found.
     find("code_above_255").index[kGlyphIndexEntrySize + 1] = 1;
     for (const Seed& s : seeds) {
-        if (!save(folder, s.name, s.in.encode())) return 1;
+        if (!save_seed(folder, s.name, s.in.encode())) return 1;
     }
     return 0;
 }

@@ -6,27 +6,12 @@
 #include <cstdio>
 #include <string>
 
-namespace {
-
-bool save(const std::string& folder, const std::string& name, const std::string& bytes) {
-    const std::string path = folder + "/" + name;
-    FILE* f = fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        perror(path.c_str());
-        return false;
-    }
-    const bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return fclose(f) == 0 && ok;
-}
-
-}  // namespace
+#include "seed_folder.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        fprintf(stderr, "Usage: %s FOLDER\n", argv[0]);
-        return 2;
-    }
-    const std::string folder = argv[1];
+    const char* named = seed_folder(argc, argv);
+    if (named == nullptr) return 2;
+    const std::string folder = named;
     struct Seed {
         const char* name;
         std::string text;
@@ -65,7 +50,7 @@ int main(int argc, char** argv) {
         {"bad_last_line", "stream 0 2 1920 1080\n\n\nbuffer_size -1"},
     };
     for (const Seed& s : seeds) {
-        if (!save(folder, s.name, s.text)) return 1;
+        if (!save_seed(folder, s.name, s.text)) return 1;
     }
     return 0;
 }

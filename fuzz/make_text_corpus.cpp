@@ -8,6 +8,7 @@
 #include <string>
 
 #include "text2bitmap_fuzz_input.h"
+#include "seed_folder.h"
 
 namespace {
 
@@ -22,25 +23,12 @@ TextFuzzInput text(uint8_t pixel_size, const char* ascii) {
     return in;
 }
 
-bool save(const std::string& folder, const std::string& name, const std::string& bytes) {
-    const std::string path = folder + "/" + name;
-    FILE* f = fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        perror(path.c_str());
-        return false;
-    }
-    bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return fclose(f) == 0 && ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        fprintf(stderr, "Usage: %s FOLDER\n", argv[0]);
-        return 2;
-    }
-    const std::string folder = argv[1];
+    const char* named = seed_folder(argc, argv);
+    if (named == nullptr) return 2;
+    const std::string folder = named;
     struct Seed {
         const char* name;
         TextFuzzInput in;
@@ -105,7 +93,7 @@ int main(int argc, char** argv) {
     at("bold_too_strong").bold_horizontal_code = strength(-68);
     at("size_0").outline_code = strength(67);
     for (const Seed& s : seeds) {
-        if (!save(folder, s.name, s.in.encode())) return 1;
+        if (!save_seed(folder, s.name, s.in.encode())) return 1;
     }
     return 0;
 }
