@@ -132,6 +132,7 @@ make -s -C "$headers" M="$PWD/$vm/module" ARCH=arm CROSS_COMPILE=$triple- module
 step "resource tree and device trees"
 roots=$vm/roots
 rm -rf "$roots"
+mkdir -p "$roots"  # stampel-mkroot makes no missing parent folder
 "$vm/host-sim/bin/stampel-mkroot" "$roots/camera" >/dev/null
 cp -a "$roots/camera" "$roots/fixed"
 rm "$roots/fixed/proc/device-tree/kx_time_zone"
