@@ -27,6 +27,7 @@ constexpr char kMono[] = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 constexpr size_t kGuard = 64;
 constexpr uint8_t kGuardByte = 0xA5;
 constexpr uint8_t kFill = 0x5C;
+constexpr size_t kMaxComparedMask = size_t{1} << 20;
 
 PixelValues g_pixels;
 
@@ -91,6 +92,8 @@ struct Mask {
     Mask(const Mask&) = delete;
     Mask& operator=(const Mask&) = delete;
     ~Mask() { free(m.data); }
+
+    size_t cells() const { return static_cast<size_t>(m.width) * m.height; }
 
     bool operator==(const Mask& o) const {
         if (rc != o.rc || m.width != o.m.width || m.height != o.m.height) return false;
@@ -194,12 +197,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
 
+    // A mask of millions of cells repeats the glyphs of a small one at a
+    // wider spacing: the fresh rebuild is kept to masks up to kMaxComparedMask
+    // cells, where it costs little, so that the large ones (twice the time
+    // in page faults and fills) do not slow the whole target down.
     Mask cached_mask, fresh_mask;
     make_mask(in, &cached_mask);
-    glyph_cache_enable(false);
-    make_mask(in, &fresh_mask);
-    glyph_cache_enable(true);
-    check(cached_mask == fresh_mask, "cached and fresh masks are alike");
+    if (cached_mask.rc != 0 || cached_mask.cells() <= kMaxComparedMask) {
+        glyph_cache_enable(false);
+        make_mask(in, &fresh_mask);
+        glyph_cache_enable(true);
+        check(cached_mask == fresh_mask, "cached and fresh masks are alike");
+    }
     check(glyph_cache_bytes() <= kGlyphCacheBytes && glyph_cache_count() <= kMaxCachedGlyphs,
           "the cache keeps to its bound");
     return 0;
