@@ -27,6 +27,14 @@ targets=(
   "sim_driver_config_fuzz sim_driver_config_fuzz_corpus simulated driver's description parser"
 )
 
+# Options of one target only. The text library's inputs differ a
+# hundredfold in cost (a 255-pixel glyph with a full-size border against a
+# small one): weighing each input by its running time when choosing what to
+# mutate doubles its runs a second and reaches as much code.
+declare -A target_options=(
+  [text2bitmap_fuzz]="-entropic_scale_per_exec_time=1"
+)
+
 if [ -n "$only" ]; then
   chosen=()
   for target in "${targets[@]}"; do
@@ -44,7 +52,7 @@ fi
 limits=(-max_total_time="$seconds")
 if [ -n "$runs" ]; then limits+=(-runs="$runs"); fi
 
-build=build-fuzz
+build="build-fuzz"
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DSTAMPEL_FUZZ=ON -DBUILD_TESTING=OFF -DSTAMPEL_BENCH=OFF >/dev/null
 programs=()
@@ -70,8 +78,9 @@ for target in "${targets[@]}"; do
   # The code under test prints a message for every refused input: stdout is
   # closed so that the fuzzer is not slowed by millions of lines. New inputs
   # go to $corpus; the seeds stay as made.
+  read -r -a options <<<"${target_options[$fuzzer]:-}"
   status=0
-  "$build/bin/$fuzzer" "${limits[@]}" -timeout=10 -rss_limit_mb=2048 \
+  "$build/bin/$fuzzer" "${limits[@]}" "${options[@]}" -timeout=10 -rss_limit_mb=2048 \
     -close_fd_mask=1 -print_final_stats=1 -artifact_prefix="$work/" "$corpus" "$seeds" \
     2>"$work/log" || status=$?
   echo "== $what ($fuzzer)"
