@@ -62,29 +62,21 @@ std::vector<std::string> split_words(const uint8_t* data, size_t size) {
     return words;
 }
 
-// What getopt_long hands the parser, option by option, against the table of
-// the usage text.
+// What getopt_long hands the parser, option by option, against the parser's
+// own option table.
 struct OptionSeen {
     int letter;
     std::string argument;
 };
 
 std::vector<OptionSeen> options_seen(const std::vector<std::string>& operands) {
-    static const struct option long_options[] = {
-        {"autorun", required_argument, nullptr, 'r'},
-        {"ttf_font_path", required_argument, nullptr, 'l'},
-        {"qirel_prefix_path", required_argument, nullptr, 'p'},
-        {"auto_stream_id", required_argument, nullptr, 's'},
-        {"qz_adc_ch_num", required_argument, nullptr, 'c'},
-        {"same_fastosd", required_argument, nullptr, 'f'},
-        {nullptr, 0, nullptr, 0},
-    };
     CommandLine line(operands);
     std::vector<OptionSeen> seen;
     opterr = 0;
     optind = 0;
     for (;;) {
-        const int letter = getopt_long(line.argc(), line.argv.data(), "rl:p:s:c:f:", long_options, nullptr);
+        const int letter =
+            getopt_long(line.argc(), line.argv.data(), kCommandLineShortOptions, kCommandLineLongOptions, nullptr);
         if (letter == -1) return seen;
         seen.push_back({letter, optarg != nullptr ? optarg : ""});
     }

@@ -28,11 +28,7 @@ int main(int argc, char** argv) {
     const std::string folder = named;
     const std::string font_127(127, 'f');
     const std::string prefix_39 = "/" + std::string(38, 'p');
-    struct Seed {
-        const char* name;
-        std::vector<std::string> words;
-    };
-    const Seed seeds[] = {
+    const Seed<std::vector<std::string>> seeds[] = {
         {"none", {}},
         {"init_script", {"-r", "1", "-s", "0,1", "-f", "1"}},
         {"all_short", {"-r", "1", "-l", "/etc/init.d/Qirel_Res/ttf/vector.ttf", "-p", "/etc/init.d/", "-s", "0,1,2",
@@ -65,8 +61,6 @@ int main(int argc, char** argv) {
         {"missing_long_argument", {"--ttf_font_path"}},
         {"set_then_refused", {"-l", "/ok.ttf", "-p", "/ok", "-c", "7"}},
     };
-    for (const Seed& s : seeds) {
-        if (!save_seed(folder, s.name, joined(s.words))) return 1;
-    }
+    if (!save_seeds(folder, seeds, joined)) return 1;
     return 0;
 }

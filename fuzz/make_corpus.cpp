@@ -26,11 +26,7 @@ int main(int argc, char** argv) {
     const char* named = seed_folder(argc, argv);
     if (named == nullptr) return 2;
     const std::string folder = named;
-    struct Seed {
-        const char* name;
-        BmpFixture bmp;
-    };
-    Seed seeds[] = {
+    Seed<BmpFixture> seeds[] = {
         {"valid_4x2.bmp", picture(4, 2)},
         {"valid_40x30.bmp", picture(40, 30)},
         {"valid_8x3_odd.bmp", picture(8, 3)},
@@ -47,24 +43,22 @@ int main(int argc, char** argv) {
         {"rows_cut.bmp", picture(40, 30)},
         {"header_cut.bmp", picture(4, 2)},
     };
-    seeds[4].bmp.declared_size_delta = 2;
-    seeds[5].bmp.width = 30;
-    seeds[5].bmp.row_padding = 2;
-    seeds[6].bmp.signature[0] = 'P';
-    seeds[7].bmp.bit_count = 4;
-    seeds[8].bmp.bit_count = 24;
-    seeds[9].bmp.width = 1028;
-    seeds[10].bmp.width = 0;
-    seeds[11].bmp.height = -2;
-    seeds[12].bmp.width = 1024;
-    seeds[12].bmp.height = 0x200000;
-    seeds[12].bmp.truncate_to = 1200;
-    seeds[13].bmp.truncate_to = 1678;
-    seeds[13].bmp.declared_size_delta = -600;
-    seeds[14].bmp.truncate_to = 30;
-    for (const Seed& s : seeds) {
-        if (!save_seed(folder, s.name, s.bmp.bytes())) return 1;
-    }
+    seeds[4].in.declared_size_delta = 2;
+    seeds[5].in.width = 30;
+    seeds[5].in.row_padding = 2;
+    seeds[6].in.signature[0] = 'P';
+    seeds[7].in.bit_count = 4;
+    seeds[8].in.bit_count = 24;
+    seeds[9].in.width = 1028;
+    seeds[10].in.width = 0;
+    seeds[11].in.height = -2;
+    seeds[12].in.width = 1024;
+    seeds[12].in.height = 0x200000;
+    seeds[12].in.truncate_to = 1200;
+    seeds[13].in.truncate_to = 1678;
+    seeds[13].in.declared_size_delta = -600;
+    seeds[14].in.truncate_to = 30;
+    if (!save_seeds(folder, seeds, [](const BmpFixture& bmp) { return bmp.bytes(); })) return 1;
     if (!save_seed(folder, "empty.bmp", "")) return 1;
     return 0;
 }

@@ -60,12 +60,8 @@ int main(int argc, char** argv) {
     const char* named = seed_folder(argc, argv);
     if (named == nullptr) return 2;
     const std::string folder = named;
-    struct Seed {
-        const char* name;
-        GlyphFuzzInput in;
-    };
     const std::vector<Glyph> small = daemon_glyphs(8, 12);
-    Seed seeds[] = {
+    Seed<GlyphFuzzInput> seeds[] = {
         {"date_res0", text(0, daemon_glyphs(12, 16), "12/13/2024")},
         {"time_res1", text(1, small, "18:06:33")},
         {"camera_res2", text(2, daemon_glyphs(6, 8), "CAM01")},
@@ -88,12 +84,7 @@ int main(int argc, char** argv) {
         {"empty_index", text(1, small, "1")},
         {"code_above_255", text(1, small, "1")},
     };
-    auto find = [&](const char* name) -> GlyphFuzzInput& {
-        for (Seed& s : seeds)
-            if (std::string(s.name) == name) return s.in;
-        fprintf(stderr, "no seed %s\n", name);
-        abort();
-    };
+    auto find = [&](const char* name) -> GlyphFuzzInput& { return seed_named(seeds, name); };
     find("hidden").flags = GlyphFuzzInput::kHidden;
     find("room_cut").room_cut_steps = 254;
     GlyphFuzzInput& edge = find("right_edge");
@@ -109,8 +100,6 @@ int main(int argc, char** argv) {
     find("empty_index").index.clear();
     // An entry whose code is no byte is never found.
     find("code_above_255").index[kGlyphIndexEntrySize + 1] = 1;
-    for (const Seed& s : seeds) {
-        if (!save_seed(folder, s.name, s.in.encode())) return 1;
-    }
+    if (!save_seeds(folder, seeds, [](const GlyphFuzzInput& in) { return in.encode(); })) return 1;
     return 0;
 }

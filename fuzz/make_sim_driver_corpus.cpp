@@ -12,11 +12,7 @@ int main(int argc, char** argv) {
     const char* named = seed_folder(argc, argv);
     if (named == nullptr) return 2;
     const std::string folder = named;
-    struct Seed {
-        const char* name;
-        std::string text;
-    };
-    const Seed seeds[] = {
+    const Seed<std::string> seeds[] = {
         {"example",
          "# 1080p main stream and a 720p second stream, a small stream not ready yet\n"
          "buffer_size 2113536\n"
@@ -49,8 +45,6 @@ int main(int argc, char** argv) {
         {"nul_in_line", std::string("stream 0 2 1920 1080\nstream 1\0 2 1280 720\n", 42)},
         {"bad_last_line", "stream 0 2 1920 1080\n\n\nbuffer_size -1"},
     };
-    for (const Seed& s : seeds) {
-        if (!save_seed(folder, s.name, s.text)) return 1;
-    }
+    if (!save_seeds(folder, seeds, [](const std::string& text) { return text; })) return 1;
     return 0;
 }

@@ -29,11 +29,7 @@ int main(int argc, char** argv) {
     const char* named = seed_folder(argc, argv);
     if (named == nullptr) return 2;
     const std::string folder = named;
-    struct Seed {
-        const char* name;
-        TextFuzzInput in;
-    };
-    Seed seeds[] = {
+    Seed<TextFuzzInput> seeds[] = {
         {"date_32", text(32, "12/13/")},
         {"time_20", text(20, "18:06:")},
         {"outline_2", text(32, "Hg7")},
@@ -61,12 +57,7 @@ int main(int argc, char** argv) {
         {"size_255", text(255, "@")},
         {"space", text(32, " ")},
     };
-    auto at = [&](const char* name) -> TextFuzzInput& {
-        for (Seed& s : seeds)
-            if (std::string(s.name) == name) return s.in;
-        fprintf(stderr, "no seed %s\n", name);
-        exit(1);
-    };
+    auto at = [&](const char* name) -> TextFuzzInput& { return seed_named(seeds, name); };
     auto strength = TextFuzzInput::strength_code_for;
     at("outline_2").outline_code = strength(2);
     at("outline_64").outline_code = strength(64);
@@ -92,8 +83,6 @@ int main(int argc, char** argv) {
     at("outline_too_strong").outline_code = strength(65);
     at("bold_too_strong").bold_horizontal_code = strength(-68);
     at("size_0").outline_code = strength(67);
-    for (const Seed& s : seeds) {
-        if (!save_seed(folder, s.name, s.in.encode())) return 1;
-    }
+    if (!save_seeds(folder, seeds, [](const TextFuzzInput& in) { return in.encode(); })) return 1;
     return 0;
 }

@@ -39,16 +39,6 @@ const OptionRow kOptions[] = {
     {"same_fastosd", 'f', required_argument, "", "linux osd same as fastosd"},
 };
 
-const struct option kLongOptions[] = {
-    {"autorun", required_argument, nullptr, 'r'},
-    {"ttf_font_path", required_argument, nullptr, 'l'},
-    {"qirel_prefix_path", required_argument, nullptr, 'p'},
-    {"auto_stream_id", required_argument, nullptr, 's'},
-    {"qz_adc_ch_num", required_argument, nullptr, 'c'},
-    {"same_fastosd", required_argument, nullptr, 'f'},
-    {nullptr, 0, nullptr, 0},
-};
-
 // Reports an argument too long for the fields it is copied into.
 bool refuse_long_argument(const char* option, const char* arg, size_t limit) {
     if (strlen(arg) <= limit) return false;
@@ -99,11 +89,23 @@ int parse_stream_list(const char* arg) {
 
 }  // namespace
 
+const char kCommandLineShortOptions[] = "rl:p:s:c:f:";
+
+const struct option kCommandLineLongOptions[] = {
+    {"autorun", required_argument, nullptr, 'r'},
+    {"ttf_font_path", required_argument, nullptr, 'l'},
+    {"qirel_prefix_path", required_argument, nullptr, 'p'},
+    {"auto_stream_id", required_argument, nullptr, 's'},
+    {"qz_adc_ch_num", required_argument, nullptr, 'c'},
+    {"same_fastosd", required_argument, nullptr, 'f'},
+    {nullptr, 0, nullptr, 0},
+};
+
 int parse_command_line(int argc, char** argv) {
     opterr = 0;  // every message comes from here
     optind = 0;  // full reinitialisation, so the parser can run more than once
     for (;;) {
-        int letter = getopt_long(argc, argv, "rl:p:s:c:f:", kLongOptions, nullptr);
+        int letter = getopt_long(argc, argv, kCommandLineShortOptions, kCommandLineLongOptions, nullptr);
         if (letter == -1) return 0;
         switch (letter) {
         case 'c':

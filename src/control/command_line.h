@@ -14,6 +14,13 @@ constexpr int kMaxFontPathLength = 127;
 constexpr int kMaxPrefixLength = 39;
 constexpr int kMaxStreamPieces = 8;
 
+struct option;
+
+// The options as getopt_long takes them: -r takes no argument in its short
+// form but one in its long form, as the boot scripts call it.
+extern const char kCommandLineShortOptions[];
+extern const struct option kCommandLineLongOptions[];  // ends with a zero entry
+
 // Parses the options into the settings and the stream selection. Returns 0
 // when every option was accepted and -1 at the first bad one (after its
 // message); values set by earlier options stay set.

@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "control/boot_conditions.h"
-#include "control/command_line.h"
 #include "control/stream_readiness.h"
 #include "control/tick_timer.h"
 #include "core/settings.h"
@@ -77,14 +76,9 @@ int update_stream(int s) {
 
 int update_all_overlay_same_fastosd() {
     if (boot_conditions_say_exit()) exit_from_tick();
-    bool updated = false;
-    for (int s = 0; s < kStreamCount; s++) {
-        if (!stream_selected(s)) continue;
-        int result = update_stream(s);
-        if (result < 0) return -1;
-        if (result > 0) updated = true;
-    }
-    if (updated && g_settings.fastosd_tick_rearm_pending) {
+    const int updated = update_selected_streams(update_stream);
+    if (updated < 0) return -1;
+    if (updated > 0 && g_settings.fastosd_tick_rearm_pending) {
         g_settings.fastosd_tick_rearm_pending = 0;
         slow_tick_timer(kFastOsdTickMicroseconds);
     }

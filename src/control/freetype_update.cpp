@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "control/boot_conditions.h"
-#include "control/command_line.h"
 #include "control/stream_readiness.h"
 #include "control/tick_timer.h"
 #include "core/settings.h"
@@ -54,15 +53,10 @@ int update_all_overlay() {
     }
     if (boot_conditions_say_exit()) exit_from_tick();
 
-    bool submitted = false;
-    for (int s = 0; s < kStreamCount; s++) {
-        if (!stream_selected(s)) continue;
-        const int result = update_stream(s);
-        if (result < 0) return -1;
-        if (result > 0) submitted = true;
-    }
+    const int submitted = update_selected_streams(update_stream);
+    if (submitted < 0) return -1;
     // Once something is shown the texts only need to follow the clock.
-    if (submitted && g_settings.tick_rearm_pending) {
+    if (submitted > 0 && g_settings.tick_rearm_pending) {
         g_settings.tick_rearm_pending = 0;
         slow_tick_timer(kFreeTypeTickMicroseconds);
     }

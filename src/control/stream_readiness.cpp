@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "control/command_line.h"
 #include "core/bounded_text.h"
 #include "core/settings.h"
 #include "overlay/overlay_buffer.h"
@@ -25,6 +26,17 @@ bool stream_ready_for_pass(int stream, int first_data_slot, uint32_t* width, uin
         return false;
     }
     return true;
+}
+
+int update_selected_streams(int (*update_stream)(int stream)) {
+    int submitted = 0;
+    for (int s = 0; s < kStreamCount; s++) {
+        if (!stream_selected(s)) continue;
+        const int result = update_stream(s);
+        if (result < 0) return -1;
+        if (result > 0) submitted = 1;
+    }
+    return submitted;
 }
 
 void write_resource_dir(uint32_t width, uint32_t height) {

@@ -12,6 +12,12 @@
 // stream is skipped (a stream that is merely not ready is skipped silently).
 bool stream_ready_for_pass(int stream, int first_data_slot, uint32_t* width, uint32_t* height);
 
+// Runs `update_stream` (which returns 1 when it submitted the stream, 0 when
+// it skipped it and -1 when the pass fails) for every stream selected with
+// -s, in order. Returns -1 at the first failure, else 1 when some stream was
+// submitted and 0 when none was.
+int update_selected_streams(int (*update_stream)(int stream));
+
 // Points `resource_dir` at the bitmap folder of a `width` x `height` stream:
 // "<prefix>/Qirel_Res/osd_res_8bit_<width>_<height>/".
 void write_resource_dir(uint32_t width, uint32_t height);

@@ -10,7 +10,6 @@
 #include "overlay/box_area.h"
 #include "overlay/glyph_text_area.h"
 #include "overlay/slot_cursor.h"
-#include "overlay/text_memory.h"
 
 namespace {
 
@@ -29,20 +28,14 @@ int compose_fastosd_stream(int stream, uint32_t stream_width) {
                 : insert_bmp_ovlerylay_cpio(stream, area, cursor.position, item, &size, room_left(cursor));
         if (result == -1)
             printf("Insert bmp overlay failed, bmp_path:%s pos(%d, %d)\n", item->path, item->x, item->y);
-        if (!book_area(&cursor, area, result, size)) {
-            forget_text_areas(stream);  // the pass stopped half-way: no area is known to be right
-            return -1;
-        }
+        if (!book_area(&cursor, area, result, size)) return -1;
     }
     for (int slot = 0; slot < kTextItemCount; slot++) {
         const int area = kFirstTextArea + slot;
         uint32_t size = 0;
         const int result = insert_string_ovlerylay_cpio_same_fastosd(
             stream, area, cursor.position, &g_settings.text_items[slot], stream_width, &size, room_left(cursor));
-        if (!book_area(&cursor, area, result, size)) {
-            forget_text_areas(stream);  // the pass stopped half-way: no area is known to be right
-            return -1;
-        }
+        if (!book_area(&cursor, area, result, size)) return -1;
     }
     return 0;
 }

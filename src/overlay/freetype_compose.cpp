@@ -8,7 +8,6 @@
 #include "overlay/area_result.h"
 #include "overlay/bitmap_area.h"
 #include "overlay/slot_cursor.h"
-#include "overlay/text_memory.h"
 #include "overlay/string_area.h"
 
 namespace {
@@ -25,10 +24,7 @@ int compose_freetype_stream(int stream) {
         uint32_t size = 0;
         const int result = insert_string_ovlerylay_new_cpio(stream, area, &g_settings.text_items[area],
                                                             cursor.position, &size, room_left(cursor));
-        if (!book_area(&cursor, area, result, size)) {
-            forget_text_areas(stream);  // the pass stopped half-way: no area is known to be right
-            return -1;
-        }
+        if (!book_area(&cursor, area, result, size)) return -1;
     }
     for (int i = 0; i < kBitmapAreaCount; i++) {
         const int area = kFirstBitmapArea + i;
@@ -38,10 +34,7 @@ int compose_freetype_stream(int stream) {
             insert_bmp_ovlerylay_cpio(stream, area, cursor.position, item, &size, room_left(cursor));
         if (result == -1)
             printf("Insert bmp overlay failed, bmp_path:%s pos(%d, %d)\n", item->path, item->x, item->y);
-        if (!book_area(&cursor, area, result, size)) {
-            forget_text_areas(stream);  // the pass stopped half-way: no area is known to be right
-            return -1;
-        }
+        if (!book_area(&cursor, area, result, size)) return -1;
     }
     return 0;
 }

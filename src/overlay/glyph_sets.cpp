@@ -184,17 +184,6 @@ GlyphIndexEntry glyph_index_entry(const uint8_t* index_mem, int i) {
     return GlyphIndexEntry{get_le32(p), get_le32(p + 4), get_le32(p + 8), get_le32(p + 12)};
 }
 
-int find_glyph_entry(const uint8_t* index_mem, uint8_t code, GlyphIndexEntry* entry) {
-    for (int i = 0; i < kGlyphIndexSearched; ++i) {
-        GlyphIndexEntry e = glyph_index_entry(index_mem, i);
-        if (e.code == code) {
-            *entry = e;
-            return 0;
-        }
-    }
-    return -1;
-}
-
 GlyphLookup make_glyph_lookup(const uint8_t* index_mem) {
     GlyphLookup lookup;
     for (int8_t& entry : lookup.first_entry) entry = -1;

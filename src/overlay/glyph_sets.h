@@ -78,11 +78,8 @@ void release_font_resources();
 // Entry `i` (0 to 66) of a loaded glyph index.
 GlyphIndexEntry glyph_index_entry(const uint8_t* index_mem, int i);
 
-// Finds the first of the 67 searched entries whose code is `code`. Returns 0
-// and fills `entry`, or -1 when the character is not in the set.
-int find_glyph_entry(const uint8_t* index_mem, uint8_t code, GlyphIndexEntry* entry);
-
-// The lookup table of a loaded index (at least 67 entries).
+// The lookup table of a loaded index (at least 67 entries): for each byte
+// code, the first of the 67 searched entries whose code it is.
 GlyphLookup make_glyph_lookup(const uint8_t* index_mem);
 
 // Pixel columns the composition takes for character `code` of resolution

@@ -84,14 +84,12 @@ void fill_rows(uint8_t* to, uint32_t row_length, uint32_t rows, uint32_t count, 
 // glyph memory, clipped to the block and to the glyph memory whatever the
 // glyph set says, and the background value wherever no glyph byte lands (past
 // a glyph's last row or the memory's end, past the pen, or everywhere for a
-// hidden text). Returns the pen's end.
-uint32_t compose_glyph_rows(const TextItem* item, const PlacedText& text, uint8_t* block, uint32_t rows,
-                            uint32_t row_length, uint8_t background) {
-    uint32_t pen_end = 0;
-    for (uint32_t i = 0; i < text.count; i++) pen_end += text.glyphs[i].advance;
+// hidden text).
+void compose_glyph_rows(const TextItem* item, const PlacedText& text, uint8_t* block, uint32_t rows,
+                        uint32_t row_length, uint8_t background) {
     if (!item->show) {
         memset(block, background, static_cast<size_t>(rows) * row_length);
-        return pen_end;
+        return;
     }
     uint32_t pen = 0;
     for (uint32_t i = 0; i < text.count && pen < row_length; i++) {
@@ -119,7 +117,6 @@ uint32_t compose_glyph_rows(const TextItem* item, const PlacedText& text, uint8_
         pen += columns;
     }
     fill_rows(block + pen, row_length, rows, row_length - pen, background);
-    return pen_end;
 }
 
 void describe_text_bitmap(TextItem* item, uint32_t pen, uint32_t rows, uint32_t row_length) {
@@ -192,9 +189,9 @@ int insert_string_ovlerylay_cpio_same_fastosd(int stream, int area, uint8_t* des
     // The area fits the room left in the slot, so the glyphs are composed
     // straight into it.
     const uint8_t background = g_settings.text_pixel_type.background;
-    const uint32_t pen =
-        compose_glyph_rows(item, text, destination, rows, static_cast<uint32_t>(row_length), background);
-    describe_text_bitmap(item, pen, rows, static_cast<uint32_t>(row_length));
+    compose_glyph_rows(item, text, destination, rows, static_cast<uint32_t>(row_length), background);
+    // The pen's end: the row length covers every advance, so it fits.
+    describe_text_bitmap(item, static_cast<uint32_t>(text.advances), rows, static_cast<uint32_t>(row_length));
 
     uint32_t clut_offset = 0;
     build_string_clut(stream, area, item->color, background, &clut_offset);

@@ -6,6 +6,7 @@
 
 #include "overlay/area_result.h"
 #include "overlay/overlay_buffer.h"
+#include "overlay/text_memory.h"
 
 namespace {
 
@@ -28,15 +29,16 @@ SlotCursor start_slot_cursor(int stream, int slot) { return SlotCursor{stream, s
 uint32_t room_left(const SlotCursor& cursor) { return stream_budget - cursor.total; }
 
 bool book_area(SlotCursor* cursor, int area, int result, uint32_t size) {
-    if (result == kAreaOverBudget) {
-        count_area_in_budget(size, &cursor->total);
-        return false;
-    }
-    if (result < 0) {
+    if (result < 0 && result != kAreaOverBudget) {
         overlay_inserts[cursor->stream].areas[area].enable = 0;
         return true;
     }
-    if (!count_area_in_budget(size, &cursor->total)) return false;
+    if (!count_area_in_budget(size, &cursor->total) || result == kAreaOverBudget) {
+        // The pass stops half-way: no text area of the stream is known to be
+        // right any more.
+        forget_text_areas(cursor->stream);
+        return false;
+    }
     cursor->position += size;
     return true;
 }

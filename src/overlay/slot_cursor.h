@@ -24,6 +24,7 @@ uint32_t room_left(const SlotCursor& cursor);
 // composer): a placed area moves the cursor past its bytes; a failed one
 // takes no room and is switched off in the stream's record, since the areas
 // after it now lie where an earlier pass may have put it. Returns false, after
-// the budget message, when the area takes the total past the budget (the
-// pass then fails).
+// the budget message, when the area takes the total past the budget: the
+// pass then fails, and the stream's texts are all composed afresh on the
+// next one (overlay/text_memory.h).
 bool book_area(SlotCursor* cursor, int area, int result, uint32_t size);

@@ -248,22 +248,16 @@ TEST(GlyphLookup, FindsTheFirstMatchAmongTheSearchedEntries) {
     index[67 * 16] = static_cast<char>(200);  // no searched entry holds 200
     const uint8_t* mem = reinterpret_cast<const uint8_t*>(index.data());
 
-    GlyphIndexEntry e{};
-    ASSERT_EQ(find_glyph_entry(mem, 'A' + 3, &e), 0);
-    EXPECT_EQ(e.offset, 18u);  // entry 3, not entry 5
+    const GlyphLookup lookup = make_glyph_lookup(mem);
+    ASSERT_EQ(lookup.first_entry['A' + 3], 3);  // entry 3, not entry 5
+    const GlyphIndexEntry e = glyph_index_entry(mem, lookup.first_entry['A' + 3]);
+    EXPECT_EQ(e.offset, 18u);
     EXPECT_EQ(e.width, 2u);
     EXPECT_EQ(e.height, 3u);
-    ASSERT_EQ(find_glyph_entry(mem, 'A' + 66, &e), 0);
-    EXPECT_EQ(e.offset, 396u);
-    EXPECT_EQ(find_glyph_entry(mem, 200, &e), -1);
-    EXPECT_EQ(find_glyph_entry(mem, 'A' + 5, &e), -1);  // overwritten above
-
-    // The table made at load time gives the same answers.
-    const GlyphLookup lookup = make_glyph_lookup(mem);
-    EXPECT_EQ(lookup.first_entry['A' + 3], 3);
-    EXPECT_EQ(lookup.first_entry['A' + 66], 66);
+    ASSERT_EQ(lookup.first_entry['A' + 66], 66);
+    EXPECT_EQ(glyph_index_entry(mem, 66).offset, 396u);
     EXPECT_EQ(lookup.first_entry[200], -1);
-    EXPECT_EQ(lookup.first_entry['A' + 5], -1);
+    EXPECT_EQ(lookup.first_entry['A' + 5], -1);  // overwritten above
 
     // Fields are little-endian whatever the host.
     std::string one = index.substr(0, 16);

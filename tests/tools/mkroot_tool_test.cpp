@@ -295,8 +295,7 @@ TEST_F(MkrootTool, GlyphSetsLoadAndHoldTheDisplayedCharacters) {
     for (int i = 0; i < kFontResourceCount; ++i) {
         const FontResource& slot = font_resource_slot(i);
         for (const char* c = "CAM01 -22 100 12/13/2026 20:01:52"; *c; ++c) {
-            GlyphIndexEntry e{};
-            EXPECT_EQ(find_glyph_entry(slot.font_index_mem.data(), static_cast<uint8_t>(*c), &e), 0) << *c;
+            EXPECT_GE(slot.lookup.first_entry[static_cast<uint8_t>(*c)], 0) << *c;
         }
     }
 }

@@ -111,22 +111,18 @@ Rgb shown_colour(const uint8_t* p, const Options& o) {
 
 // Warns for every resolution at which the picture exceeds the item's place.
 void check_place(const Options& o, const char* out_path, ArtSize written) {
-    bool item_found = o.item_set, size_found = o.size_set;
+    // What the options name; else what the output path says.
+    bool item_found = false, size_found = false;
     ArtItem item = o.item;
     ArtSize size = o.size;
-    if (!item_found || !size_found) {
-        bool inferred_item = false, inferred_size = false;
-        ArtItem path_item = item;
-        ArtSize path_size = size;
-        infer_from_path(out_path, &inferred_item, &path_item, &inferred_size, &path_size);
-        if (!item_found && inferred_item) {
-            item = path_item;
-            item_found = true;
-        }
-        if (!size_found && inferred_size) {
-            size = path_size;
-            size_found = true;
-        }
+    infer_from_path(out_path, &item_found, &item, &size_found, &size);
+    if (o.item_set) {
+        item = o.item;
+        item_found = true;
+    }
+    if (o.size_set) {
+        size = o.size;
+        size_found = true;
     }
     if (!item_found) return;
     const ArtSize covered = art_footprint(item, written);

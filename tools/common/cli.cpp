@@ -17,6 +17,15 @@ std::vector<option> current_long;
 
 void print_usage_line(FILE* to) { fprintf(to, "Usage: %s %s\n", current->name, current->synopsis); }
 
+// After a usage error: the usage line and where to read more, then exit 2.
+[[noreturn]] void exit_with_usage_hint() {
+    if (current != nullptr) {
+        print_usage_line(stderr);
+        fprintf(stderr, "Try '%s --help' for more information.\n", current->name);
+    }
+    exit(kExitUsage);
+}
+
 void vreport(const char* prefix, const char* format, va_list args) {
     fprintf(stderr, "%s: %s", tool_name(), prefix);
     vfprintf(stderr, format, args);
@@ -32,11 +41,7 @@ void usage_error(const char* format, ...) {
     va_start(args, format);
     vreport("", format, args);
     va_end(args);
-    if (current != nullptr) {
-        print_usage_line(stderr);
-        fprintf(stderr, "Try '%s --help' for more information.\n", current->name);
-    }
-    exit(kExitUsage);
+    exit_with_usage_hint();
 }
 
 int report_failure(const char* format, ...) {
@@ -94,10 +99,7 @@ bool common_option(int letter) {
         exit(kExitOk);
     case '?':
     case ':':
-        // getopt has said what is wrong.
-        print_usage_line(stderr);
-        fprintf(stderr, "Try '%s --help' for more information.\n", current->name);
-        exit(kExitUsage);
+        exit_with_usage_hint();  // getopt has said what is wrong
     default:
         return false;
     }

@@ -123,10 +123,9 @@ bool sim_resolve(const char* path, char* out, size_t size) {
 }
 
 std::string sim_resolve(const char* path) {
-    char host[PATH_MAX];
-    if (sim_resolve(path, host, sizeof host)) return host;
-    const char* root = path != nullptr && path[0] == '/' ? sim_root_dir() : nullptr;
-    return std::string(root != nullptr ? root : "") + (path != nullptr ? path : "");
+    if (path == nullptr) return std::string();
+    const char* root = path[0] == '/' ? sim_root_dir() : nullptr;
+    return std::string(root != nullptr ? root : "") + path;
 }
 
 int platform_start() {

@@ -106,9 +106,8 @@ void LogLine::key(const char* name, size_t length) {
 }
 
 void LogLine::string(const char* name, const char* value) {
-    raw(",\"");
-    raw(name);
-    raw("\":\"");
+    key(name, strlen(name));
+    character('"');
     for (const char* p = value; p != nullptr && *p != '\0'; ++p) {
         const unsigned char c = static_cast<unsigned char>(*p);
         if (c == '"' || c == '\\') {
