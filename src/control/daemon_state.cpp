@@ -5,10 +5,13 @@
 #include "control/boot_conditions.h"
 #include "control/command_line.h"
 #include "control/start_up.h"
+#include "control/stream_faults.h"
+#include "control/stream_readiness.h"
 #include "control/tick_timer.h"
 #include "control/update_tick.h"
 #include "core/settings.h"
 #include "overlay/bitmap_area.h"
+#include "overlay/fastosd_compose.h"
 #include "overlay/glyph_sets.h"
 #include "overlay/overlay_buffer.h"
 #include "overlay/record_check.h"
@@ -31,6 +34,9 @@ void reset_daemon_state() {
     tick_timer_reset();
     update_tick_reset();
     start_up_reset();
+    stream_faults_reset();
+    stream_readiness_reset();
+    fastosd_compose_reset();
     boot_conditions_reset();
     overlay_buffer_reset();
     text_clut_reset();

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "control/boot_conditions.h"
+#include "control/stream_faults.h"
 #include "control/stream_readiness.h"
 #include "control/tick_timer.h"
 #include "core/settings.h"
@@ -42,21 +43,30 @@ int update_stream(int s) {
     g_update_stream_id = s;
     uint32_t width = 0, height = 0;
     if (!stream_ready_for_pass(s, kFastOsdFirstDataSlot, &width, &height)) return 0;
+    // On the 10 ms start-up tick a cause is said once; later, on every pass.
+    const bool start_up_tick = g_settings.fastosd_tick_rearm_pending != 0;
     const int res_index = resolution_index(width, height);
     if (res_index < 0) {
-        printf("Not support resolution %dx%d  to auto do ovleray yet, stream_id:%d \n", static_cast<int>(width),
-               static_cast<int>(height), s);
-        return 0;
+        const StreamCause cause{StreamFault::unsupported_size, width, height};
+        if (say_stream_cause(s, cause, start_up_tick))
+            printf("Not support resolution %dx%d  to auto do ovleray yet, stream_id:%d \n", static_cast<int>(width),
+                   static_cast<int>(height), s);
+        return hide_undrawable_stream(s, cause);
     }
-    const int loaded = load_stream_font_resource_to_mem(res_index);
-    if (loaded == kGlyphSetRefusedBefore) return 0;  // said when it was refused
+    const StreamCause not_loaded{StreamFault::glyph_set_not_loaded, static_cast<uint32_t>(res_index), 0};
+    const bool quiet = start_up_tick && same_stream_cause(s, not_loaded);
+    const int loaded = load_stream_font_resource_to_mem(res_index, quiet);
     if (loaded < 0) {
-        printf("load_stream_font_resource_to_mem failed, stream_id:%d res_index:%d\n", s, res_index);
-        return 0;
+        // A set refused before and unchanged since was said when it was refused.
+        if (say_stream_cause(s, not_loaded, start_up_tick) && loaded != kGlyphSetRefusedBefore)
+            printf("load_stream_font_resource_to_mem failed, stream_id:%d res_index:%d\n", s, res_index);
+        return hide_undrawable_stream(s, not_loaded);
     }
     if (!attach_glyph_set(res_index)) {
-        printf("Not found font mem info in list res_index:%d something error\n", res_index);
-        return 0;
+        const StreamCause cause{StreamFault::glyph_set_not_in_slot, static_cast<uint32_t>(res_index), 0};
+        if (say_stream_cause(s, cause, start_up_tick))
+            printf("Not found font mem info in list res_index:%d something error\n", res_index);
+        return hide_undrawable_stream(s, cause);
     }
     write_resource_dir(width, height);
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "control/boot_conditions.h"
+#include "control/stream_faults.h"
 #include "control/stream_readiness.h"
 #include "control/tick_timer.h"
 #include "core/settings.h"
@@ -26,9 +27,12 @@ int update_stream(int s) {
     write_resource_dir(width, height);
     const ResolutionLayout* layout = freetype_layout_for(width, height);
     if (layout == nullptr) {
-        printf("Not support resolution %dx%d  to auto do ovleray yet, stream_id:%d \n", static_cast<int>(width),
-               static_cast<int>(height), s);
-        return 0;
+        // On the 10 ms start-up tick the cause is said once; later, on every pass.
+        const StreamCause cause{StreamFault::unsupported_size, width, height};
+        if (say_stream_cause(s, cause, g_settings.tick_rearm_pending != 0))
+            printf("Not support resolution %dx%d  to auto do ovleray yet, stream_id:%d \n", static_cast<int>(width),
+                   static_cast<int>(height), s);
+        return hide_undrawable_stream(s, cause);
     }
 
     update_datetime_moonphase_info();

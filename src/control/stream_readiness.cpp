@@ -7,12 +7,22 @@
 #include "control/command_line.h"
 #include "core/bounded_text.h"
 #include "core/settings.h"
+#include "control/stream_faults.h"
 #include "overlay/overlay_buffer.h"
+#include "overlay/resource_watch.h"
+
+namespace {
+
+// Streams whose missing data slot has been said: it never changes.
+bool no_slot_said[kStreamCount];
+
+}  // namespace
 
 bool stream_ready_for_pass(int stream, int first_data_slot, uint32_t* width, uint32_t* height) {
     // The buffer has eight data slots; nothing may be written past the last.
     if (stream + first_data_slot >= kStreamSlotCount) {
-        printf("Stream %d has no data slot in the overlay buffer, skipped\n", stream);
+        if (!no_slot_said[stream]) printf("Stream %d has no data slot in the overlay buffer, skipped\n", stream);
+        no_slot_said[stream] = true;
         return false;
     }
     uint32_t state = 0;
@@ -29,12 +39,16 @@ bool stream_ready_for_pass(int stream, int first_data_slot, uint32_t* width, uin
 }
 
 int update_selected_streams(int (*update_stream)(int stream)) {
+    notice_changed_resources();
     int submitted = 0;
     for (int s = 0; s < kStreamCount; s++) {
         if (!stream_selected(s)) continue;
         const int result = update_stream(s);
         if (result < 0) return -1;
-        if (result > 0) submitted = 1;
+        if (result > 0) {
+            submitted = 1;
+            stream_shown(s);
+        }
     }
     return submitted;
 }
@@ -43,4 +57,8 @@ void write_resource_dir(uint32_t width, uint32_t height) {
     // The trailing slash stays: paths built from the folder hold a doubled one.
     format_field(g_settings.resource_dir, "%s/Qirel_Res/osd_res_8bit_%d_%d/", g_settings.qirel_prefix_path,
                  static_cast<int>(width), static_cast<int>(height));
+}
+
+void stream_readiness_reset() {
+    for (bool& said : no_slot_said) said = false;
 }

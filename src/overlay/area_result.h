@@ -11,3 +11,8 @@ constexpr int kAreaOverBudget = -2;
 // The area's picture was read and refused on an earlier pass and has not
 // changed since: the area is left out again, without repeating the messages.
 constexpr int kAreaRefusedBefore = -3;
+
+// The area's picture or box does not fit in what the stream's budget has left
+// for it: it is left out of this stream (one line says so, once per cause)
+// and everything else is still shown.
+constexpr int kAreaLeftOut = -4;

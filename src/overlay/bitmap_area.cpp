@@ -10,6 +10,7 @@
 #include "overlay/clut_slots.h"
 #include "overlay/drawn_areas.h"
 #include "overlay/image_store.h"
+#include "overlay/left_out.h"
 #include "overlay/overlay_buffer.h"
 
 namespace {
@@ -89,7 +90,7 @@ bool inside_data_region(const uint8_t* destination, uint32_t size) {
 // Whether the area still shows the picture of the item's path at this place.
 bool still_drawn(int stream, int area, const BmpItem* item, uint32_t data_offset) {
     const DrawnArea& d = drawn_area(stream, area);
-    return d.image != nullptr && d.data_offset == data_offset &&
+    return d.image != nullptr && !d.image->stale && d.data_offset == data_offset &&
            strncmp(d.image->path, item->path, sizeof item->path) == 0;
 }
 
@@ -116,6 +117,14 @@ bool area_size_of(const StoredImage& picture, uint16_t* pitch, uint16_t* height4
     return true;
 }
 
+// Leaves the picture out of the stream (overlay/left_out.h says so after the
+// pass).
+int leave_out(int stream, int area, const BmpItem* item, const FileStamp& stamp, uint32_t size, uint32_t room) {
+    note_left_out(stream, area, item->path, stamp, size, room);
+    switch_area_off(stream, area);
+    return kAreaLeftOut;
+}
+
 // Writes the area's colour table and pixel block and fills its entry.
 void draw_bitmap(int stream, int area, uint8_t* destination, const BmpItem* item, const BmpImage& image,
                  uint16_t pitch, uint16_t height4) {
@@ -140,12 +149,14 @@ int insert_bmp_ovlerylay_cpio(int stream, int area, uint8_t* destination, BmpIte
 
     // Drawn here before: the pixels, colour table and entry are still in place.
     if (still_drawn(stream, area, item, data_offset)) {
-        *size = drawn_area(stream, area).size;
-        if (*size > room) {
-            switch_area_off(stream, area);
-            return kAreaOverBudget;
-        }
+        const DrawnArea& drawn = drawn_area(stream, area);
+        *size = drawn.size;
+        if (*size > room) return leave_out(stream, area, item, drawn.image->stamp, *size, room);
         return 0;
+    }
+    if (still_left_out(stream, area, item->path, room, size)) {
+        switch_area_off(stream, area);
+        return kAreaLeftOut;
     }
 
     bool refused_before = false;
@@ -160,18 +171,20 @@ int insert_bmp_ovlerylay_cpio(int stream, int area, uint8_t* destination, BmpIte
     const uint32_t area_size = static_cast<uint32_t>(pitch) * height4;
     // Nothing is written before the area is known to fit: a refused area must
     // leave the bytes of the stream's other areas alone.
-    if (area_size > room || !inside_data_region(destination, area_size)) {
-        if (area_size <= room)
-            printf("Bmp %s: area %d of stream %d would lie outside the overlay buffer\n", item->path, area, stream);
+    if (area_size > room) {
+        *size = area_size;
+        const FileStamp stamp = picture->stamp;
+        release_image(picture);
+        return leave_out(stream, area, item, stamp, area_size, room);
+    }
+    if (!inside_data_region(destination, area_size)) {
+        printf("Bmp %s: area %d of stream %d would lie outside the overlay buffer\n", item->path, area, stream);
         release_image(picture);
         switch_area_off(stream, area);
-        if (area_size > room) {
-            *size = area_size;
-            return kAreaOverBudget;
-        }
         return -1;
     }
 
+    clear_left_out(stream, area);
     draw_bitmap(stream, area, destination, item, picture->image, pitch, height4);
     remember_drawn_image(stream, area, picture, data_offset, area_size);
     *size = area_size;
@@ -179,6 +192,7 @@ int insert_bmp_ovlerylay_cpio(int stream, int area, uint8_t* destination, BmpIte
 }
 
 void release_all_bitmaps() {
+    left_out_reset();
     drawn_areas_reset();
     clut_slots_reset();
     image_store_reset();

@@ -20,15 +20,18 @@
 // `destination` changed since. Later calls for the same path and place write
 // nothing and only report the size.
 //
-// `room` is what is left of the stream's budget in this pass. An area larger
-// than that is not written at all: `*size` receives its size and the result
-// is kAreaOverBudget (overlay/area_result.h), for the caller's message.
+// `room` is what the stream's budget has left for this picture. A picture
+// larger than that is not written at all: it is left out of the stream, with
+// one line naming the file and the sizes (said again only for another picture
+// or size), and the result is kAreaLeftOut with its size in `*size`; while
+// its file and the room stay the same it is not read again.
 // Returns 0 on success and -1 on a load failure (after the loader's message
 // and "----->insert_bmp_ovlerylay_cpio:691 Read <path> error"), with `*size`
 // not set; kAreaRefusedBefore, silently, for a file that was refused before
-// and has not changed since. Any failure for a stream that showed the area before switches the
-// area off in that stream's record; the picture it showed is released once no
-// stream shows it.
+// and has not changed since. Any failure for a stream that showed the area
+// before switches the area off in that stream's record; the picture it showed
+// is released once no stream shows it. A picture whose file changed since it
+// was read (overlay/image_store.h) is read and drawn again.
 int insert_bmp_ovlerylay_cpio(int stream, int area, uint8_t* destination, BmpItem* item,
                               uint32_t* size, uint32_t room);
 

@@ -13,7 +13,8 @@
 // place in `x`, `y`) into area `area` of stream `stream` at `destination`, once
 // per stream, place and size; later calls only report the size. Returns 0
 // with the area's size in `*size`, -1 after its message when the stream shows
-// no logo yet (the box uses its colour table), or kAreaOverBudget (nothing
-// written, `*size` set) when the box does not fit in `room`.
+// no logo yet (the box uses its colour table), or kAreaLeftOut (nothing
+// written, `*size` set; overlay/left_out.h says so) when the box does not
+// fit in `room`.
 int insert_bmp_ovlerylay_cpio_fill_bg(int stream, int area, uint8_t* destination, BmpItem* item,
                                       uint32_t* size, uint32_t room);

@@ -9,33 +9,70 @@
 #include "overlay/bitmap_area.h"
 #include "overlay/box_area.h"
 #include "overlay/glyph_text_area.h"
+#include "overlay/left_out.h"
 #include "overlay/slot_cursor.h"
 
 namespace {
 
 constexpr int kFirstTextArea = 7;
 
-}  // namespace
+// What the pictures of each stream leave free for its texts, learnt from a
+// pass whose texts did not fit after the pictures, for the stream's width.
+struct PictureReserve {
+    uint32_t stream_width;
+    uint32_t bytes;
+};
+PictureReserve reserves[kStreamCount];
 
-int compose_fastosd_stream(int stream, uint32_t stream_width) {
-    SlotCursor cursor = start_slot_cursor(stream, stream + kFastOsdFirstDataSlot);
+// One try at the stream's areas with the pictures kept out of the last
+// `reserve` bytes of its budget. Returns false when a text did not fit.
+bool compose_areas(int stream, uint32_t stream_width, uint32_t reserve, SlotCursor* cursor) {
+    *cursor = start_slot_cursor(stream, stream + kFastOsdFirstDataSlot, reserve);
+    begin_left_out_try(stream);
     for (int area = 0; area <= kBmpIcon01; area++) {
         BmpItem* item = &g_settings.bmp_items[area];
         uint32_t size = 0;
+        const uint32_t room = room_for_picture(*cursor);
         const int result =
             (area == kBmpBox1 || area == kBmpBox2)
-                ? insert_bmp_ovlerylay_cpio_fill_bg(stream, area, cursor.position, item, &size, room_left(cursor))
-                : insert_bmp_ovlerylay_cpio(stream, area, cursor.position, item, &size, room_left(cursor));
+                ? insert_bmp_ovlerylay_cpio_fill_bg(stream, area, cursor->position, item, &size, room)
+                : insert_bmp_ovlerylay_cpio(stream, area, cursor->position, item, &size, room);
         if (result == -1)
             printf("Insert bmp overlay failed, bmp_path:%s pos(%d, %d)\n", item->path, item->x, item->y);
-        if (!book_area(&cursor, area, result, size)) return -1;
+        book_area(cursor, area, result, size, false);
     }
     for (int slot = 0; slot < kTextItemCount; slot++) {
         const int area = kFirstTextArea + slot;
         uint32_t size = 0;
         const int result = insert_string_ovlerylay_cpio_same_fastosd(
-            stream, area, cursor.position, &g_settings.text_items[slot], stream_width, &size, room_left(cursor));
-        if (!book_area(&cursor, area, result, size)) return -1;
+            stream, area, cursor->position, &g_settings.text_items[slot], stream_width, &size, room_left(*cursor));
+        if (!book_area(cursor, area, result, size, true)) return false;
     }
-    return 0;
+    return true;
+}
+
+}  // namespace
+
+int compose_fastosd_stream(int stream, uint32_t stream_width) {
+    PictureReserve& reserve = reserves[stream];
+    if (reserve.stream_width != stream_width) reserve = PictureReserve{stream_width, 0};
+    // The pictures come first in the slot. When the texts then do not fit,
+    // the pictures are given less room, by what the texts were found to need,
+    // until the texts fit or no picture is left to make room.
+    for (;;) {
+        SlotCursor cursor;
+        if (compose_areas(stream, stream_width, reserve.bytes, &cursor)) {
+            say_left_out(stream);
+            return 0;
+        }
+        if (cursor.pictures_placed == 0 || cursor.text_total <= reserve.bytes) {
+            report_over_budget(cursor);
+            return -1;
+        }
+        reserve.bytes = cursor.text_total;
+    }
+}
+
+void fastosd_compose_reset() {
+    for (PictureReserve& reserve : reserves) reserve = PictureReserve{};
 }

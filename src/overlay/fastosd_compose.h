@@ -14,6 +14,11 @@ constexpr int kFastOsdFirstDataSlot = 2;
 // Composes stream `stream` (of width `stream_width`; the layout and the glyph
 // set already written into the items) into its data slot: bitmap items 0 to 6
 // in areas 0 to 6, text items 0 to 4 in areas 7 to 11. An area that fails is
-// left out. Returns 0 when the record is complete, or -1 when the stream's data
-// would exceed `stream_budget` (after the budget message).
+// left out. The texts must be shown: a picture that would leave them too
+// little of `stream_budget` is left out (with its line) and the stream is
+// composed again without it. Returns 0 when the record is complete, or -1
+// when the texts alone do not fit (after the budget message).
 int compose_fastosd_stream(int stream, uint32_t stream_width);
+
+// Forgets the room kept for each stream's texts, as at process start.
+void fastosd_compose_reset();

@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "overlay/area_result.h"
 #include "overlay/bitmap_area.h"
+#include "overlay/left_out.h"
 #include "overlay/slot_cursor.h"
 #include "overlay/string_area.h"
 
@@ -20,21 +21,26 @@ constexpr int kBitmapAreaCount = 5;
 
 int compose_freetype_stream(int stream) {
     SlotCursor cursor = start_slot_cursor(stream, stream + kFreeTypeFirstDataSlot);
+    begin_left_out_try(stream);
     for (int area = 0; area < kTextItemCount; area++) {
         uint32_t size = 0;
         const int result = insert_string_ovlerylay_new_cpio(stream, area, &g_settings.text_items[area],
                                                             cursor.position, &size, room_left(cursor));
-        if (!book_area(&cursor, area, result, size)) return -1;
+        if (!book_area(&cursor, area, result, size, true)) {
+            report_over_budget(cursor);
+            return -1;
+        }
     }
     for (int i = 0; i < kBitmapAreaCount; i++) {
         const int area = kFirstBitmapArea + i;
         BmpItem* item = &g_settings.bmp_items[i];
         uint32_t size = 0;
         const int result =
-            insert_bmp_ovlerylay_cpio(stream, area, cursor.position, item, &size, room_left(cursor));
+            insert_bmp_ovlerylay_cpio(stream, area, cursor.position, item, &size, room_for_picture(cursor));
         if (result == -1)
             printf("Insert bmp overlay failed, bmp_path:%s pos(%d, %d)\n", item->path, item->x, item->y);
-        if (!book_area(&cursor, area, result, size)) return -1;
+        book_area(&cursor, area, result, size, false);
     }
+    say_left_out(stream);
     return 0;
 }

@@ -10,7 +10,8 @@ constexpr int kFreeTypeFirstDataSlot = 5;
 
 // Composes stream `stream` (the layout already written into the items): text
 // items 0 to 4 in areas 0 to 4, bitmap items 0 to 4 in areas 5 to 9, one after
-// the other. An area that fails is left out. Returns 0 when the record is
-// complete, or -1 when the stream's data would exceed `stream_budget` (after
+// the other. An area that fails is left out, and so is a picture that does
+// not fit in what the texts left of `stream_budget` (with its line). Returns 0
+// when the record is complete, or -1 when the texts alone do not fit (after
 // the budget message).
 int compose_freetype_stream(int stream);

@@ -16,6 +16,15 @@ namespace {
 
 FontResource font_resources[kFontResourceCount];
 
+// Which files of each resolution's set its last refusal came from. The set
+// is read again as soon as one of those files changes: a file refused on its
+// own waits for itself, a pair that did not hold together for either.
+struct SetRefusal {
+    bool index_file;
+    bool memory_file;
+};
+SetRefusal set_refusals[kFontResourceCount];
+
 using FileHolder = std::unique_ptr<FILE, decltype(&fclose)>;
 
 // Glyph files larger than this are refused before anything is allocated: a
@@ -30,10 +39,10 @@ constexpr int kFileRefused = -2;
 // Reads a whole file into a new block. Returns 0 with the block, or one of
 // the results above after the message; the file is closed and the block
 // released on every way out.
-int read_whole_file(const char* path, std::vector<uint8_t>* block) {
+int read_whole_file(const char* path, std::vector<uint8_t>* block, bool quiet) {
     FileHolder file(platform_fopen(path, "rb"), &fclose);
     if (!file) {
-        fprintf(stderr, "Error open file %s\n", path);
+        if (!quiet) fprintf(stderr, "Error open file %s\n", path);
         return kFileMissing;
     }
     long length = -1;
@@ -60,13 +69,6 @@ int read_whole_file(const char* path, std::vector<uint8_t>* block) {
     }
     *block = std::move(buf);
     return 0;
-}
-
-// A file that was read and refused is remembered, so that it is not read
-// again until it changes.
-int remember_if_refused(int result, const char* path) {
-    if (result == kFileRefused) remember_refused(path);
-    return result == 0 ? 0 : -1;
 }
 
 // The composition copies rows of the searched entries straight out of the
@@ -122,37 +124,64 @@ bool glyph_file_paths(int res_index, char (&index_path)[64], char (&mem_path)[64
     return true;
 }
 
+// Whether the set's last refusal still stands: every file it came from is
+// there and unchanged.
+bool refusal_stands(int res_index, const char* index_path, const char* mem_path) {
+    const SetRefusal& r = set_refusals[res_index];
+    if (!r.index_file && !r.memory_file) return false;
+    return (!r.index_file || refused_and_unchanged(index_path)) && (!r.memory_file || refused_and_unchanged(mem_path));
+}
+
+// Remembers a refusal that came from the files named.
+void refuse_set(int res_index, const char* index_path, bool index_file, const char* mem_path, bool memory_file) {
+    if (index_file) remember_refused(index_path);
+    if (memory_file) remember_refused(mem_path);
+    set_refusals[res_index] = SetRefusal{index_file, memory_file};
+}
+
 }  // namespace
 
-int load_stream_font_resource_to_mem(int res_index) {
+int load_stream_font_resource_to_mem(int res_index, bool quiet) {
     if (static_cast<unsigned>(res_index) > 3) {
         printf("res_index:%d invalid\n", res_index);
         return -1;
     }
-    if (loaded_glyph_set(res_index) != nullptr) return 0;  // read from disk once per process
+    if (loaded_glyph_set(res_index) != nullptr) return 0;  // read again only when a file changed
     FontResource* slot = free_slot(res_index);
     if (slot == nullptr) return -1;
     char index_path[64];
     char mem_path[64];
     if (!glyph_file_paths(res_index, index_path, mem_path)) return -1;
 
-    // A set refused before is not read again until one of its files changes.
-    if (refused_and_unchanged(index_path) || refused_and_unchanged(mem_path)) return kGlyphSetRefusedBefore;
+    // A set refused before is not read again until a file it was refused
+    // for changes.
+    if (refusal_stands(res_index, index_path, mem_path)) return kGlyphSetRefusedBefore;
+    set_refusals[res_index] = SetRefusal{};
 
+    // Stamped before the reads: a file that changes during them is read again.
+    const FileStamp index_stamp = stamp_of(index_path);
+    const FileStamp mem_stamp = stamp_of(mem_path);
     std::vector<uint8_t> index_mem;
-    if (remember_if_refused(read_whole_file(index_path, &index_mem), index_path) != 0) return -1;
+    const int index_read = read_whole_file(index_path, &index_mem, quiet);
+    if (index_read != 0) {
+        if (index_read == kFileRefused) refuse_set(res_index, index_path, true, mem_path, false);
+        return -1;
+    }
     // The composition searches 67 entries without knowing the file's length.
     if (index_mem.size() < static_cast<size_t>(kGlyphIndexMinBytes)) {
         printf("Glyph index %s holds %ld bytes, fewer than the %ld of %d entries\n", index_path,
                static_cast<long>(index_mem.size()), kGlyphIndexMinBytes, kGlyphIndexSearched);
-        remember_refused(index_path);
+        refuse_set(res_index, index_path, true, mem_path, false);
         return -1;
     }
     std::vector<uint8_t> glyph_mem;
-    if (remember_if_refused(read_whole_file(mem_path, &glyph_mem), mem_path) != 0) return -1;
+    const int mem_read = read_whole_file(mem_path, &glyph_mem, quiet);
+    if (mem_read != 0) {
+        if (mem_read == kFileRefused) refuse_set(res_index, index_path, false, mem_path, true);
+        return -1;
+    }
     if (check_entries_inside(index_mem.data(), index_path, glyph_mem.size(), mem_path) != 0) {
-        remember_refused(index_path);
-        remember_refused(mem_path);
+        refuse_set(res_index, index_path, true, mem_path, true);
         return -1;
     }
 
@@ -162,8 +191,23 @@ int load_stream_font_resource_to_mem(int res_index) {
     slot->lookup = make_glyph_lookup(index_mem.data());
     slot->font_index_mem = std::move(index_mem);
     slot->font_mem = std::move(glyph_mem);
+    slot->index_stamp = index_stamp;
+    slot->mem_stamp = mem_stamp;
     slot->loaded = 1;
     return 0;
+}
+
+bool check_glyph_set_files() {
+    bool released = false;
+    for (FontResource& slot : font_resources) {
+        if (slot.loaded != 1) continue;
+        if (same_stamp(slot.index_stamp, stamp_of(slot.index_path)) &&
+            same_stamp(slot.mem_stamp, stamp_of(slot.mem_path)))
+            continue;
+        slot = FontResource{};
+        released = true;
+    }
+    return released;
 }
 
 const FontResource* loaded_glyph_set(int res_index) {
@@ -177,6 +221,7 @@ const FontResource& font_resource_slot(int slot) { return font_resources[slot]; 
 
 void release_font_resources() {
     for (FontResource& slot : font_resources) slot = FontResource{};
+    for (SetRefusal& refusal : set_refusals) refusal = SetRefusal{};
 }
 
 GlyphIndexEntry glyph_index_entry(const uint8_t* index_mem, int i) {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 //
 // Pre-rendered glyph sets: one pair of files per supported stream resolution,
-// read into memory on first use and kept until the daemon exits.
+// read into memory on first use and kept until the daemon exits or one of
+// its files changes.
 //
 // A set is a glyph index ("<prefix>/Qirel_Res/ttf/<N>_f_i.bin") and a glyph
 // memory ("<prefix>/Qirel_Res/ttf/<N>_f_m.bin"). The index is a sequence of
@@ -13,6 +14,8 @@
 
 #include <cstdint>
 #include <vector>
+
+#include "overlay/file_stamp.h"
 
 constexpr int kFontResourceCount = 4;
 constexpr int kGlyphIndexEntrySize = 16;
@@ -36,6 +39,8 @@ struct FontResource {
     GlyphLookup lookup;                   // the searched entries by character code
     uint8_t res_index;
     uint8_t loaded;
+    FileStamp index_stamp;                // both files as they were read
+    FileStamp mem_stamp;
 };
 
 // One entry of a glyph index, decoded.
@@ -60,9 +65,17 @@ constexpr int kGlyphSetRefusedBefore = -2;
 // A set is refused when a file is empty or larger than 16 MiB, when its index
 // holds fewer than 67 entries or when one of those entries points outside the
 // glyph memory; a refused set is not read again until one of its files
-// changes (size, modification time or inode), and until then the call returns
-// kGlyphSetRefusedBefore at once. A missing file is tried again every time.
-int load_stream_font_resource_to_mem(int res_index);
+// changes (size, modification time or inode): a file refused on its own until
+// it changes, a pair whose entries point past the glyph memory until either
+// changes. Until then the call returns kGlyphSetRefusedBefore at once. A
+// missing file is tried again every time; `quiet` leaves out its message
+// (the caller has said it already).
+int load_stream_font_resource_to_mem(int res_index, bool quiet = false);
+
+// Frees every loaded set one of whose files changed (or went away) since it
+// was read, so that the next use reads it again. Returns true when one was
+// freed: the texts drawn from it must be drawn afresh.
+bool check_glyph_set_files();
 
 // The loaded set of resolution index `res_index` (the first slot that holds
 // it), or null when none does.
@@ -71,7 +84,8 @@ const FontResource* loaded_glyph_set(int res_index);
 // The four slots of the table, in order (tests look at them).
 const FontResource& font_resource_slot(int slot);
 
-// Frees the blocks of every loaded slot and marks it free. The daemon calls
+// Frees the blocks of every loaded slot and marks it free, and forgets the
+// refusals. The daemon calls
 // it when it ends; tests call it between cases.
 void release_font_resources();
 

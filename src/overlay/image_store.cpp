@@ -22,7 +22,7 @@ std::vector<std::unique_ptr<StoredImage>> images;
 StoredImage* acquire_image(const char* path, bool* refused_before) {
     *refused_before = false;
     for (const std::unique_ptr<StoredImage>& stored : images) {
-        if (strncmp(stored->path, path, sizeof stored->path) == 0) {
+        if (!stored->stale && strncmp(stored->path, path, sizeof stored->path) == 0) {
             stored->users++;
             return stored.get();
         }
@@ -34,6 +34,8 @@ StoredImage* acquire_image(const char* path, bool* refused_before) {
     // Loaded on the stack first: an item whose file is missing fails on every
     // pass (the FreeType mode's two items without a file do), and that costs
     // no heap allocation.
+    // Stamped before the read: a file that changes during it is read again.
+    const FileStamp stamp = stamp_of(path);
     BmpImage image{};
     if (load_bmp(path, &image) != 0) {
         remember_refused(path);  // only a file that is there and was read is remembered
@@ -43,8 +45,16 @@ StoredImage* acquire_image(const char* path, bool* refused_before) {
     stored->image = std::move(image);
     snprintf(stored->path, sizeof stored->path, "%s", path);
     stored->users = 1;
+    stored->stamp = stamp;
+    stored->stale = false;
     images.push_back(std::move(stored));
     return images.back().get();
+}
+
+void check_stored_images() {
+    for (const std::unique_ptr<StoredImage>& stored : images) {
+        if (!stored->stale && !same_stamp(stored->stamp, stamp_of(stored->path))) stored->stale = true;
+    }
 }
 
 void release_image(StoredImage* image) {

@@ -4,18 +4,14 @@
 
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 
-#include "platform/platform.h"
+#include "overlay/file_stamp.h"
 
 namespace {
 
 struct Refusal {
     char path[256];
-    dev_t dev;
-    ino_t ino;
-    off_t size;
-    struct timespec mtime;
+    FileStamp stamp;
 };
 
 // A few broken files at a time is all a camera's tree can hold in practice;
@@ -24,11 +20,6 @@ constexpr int kRemembered = 16;
 Refusal refusals[kRemembered];
 int count = 0;
 int next = 0;
-
-bool same_file(const Refusal& r, const struct stat& st) {
-    return r.dev == st.st_dev && r.ino == st.st_ino && r.size == st.st_size && r.mtime.tv_sec == st.st_mtim.tv_sec &&
-           r.mtime.tv_nsec == st.st_mtim.tv_nsec;
-}
 
 Refusal* find(const char* path) {
     for (int i = 0; i < count; ++i) {
@@ -42,13 +33,14 @@ Refusal* find(const char* path) {
 bool refused_and_unchanged(const char* path) {
     const Refusal* r = find(path);
     if (r == nullptr) return false;
-    struct stat st;
-    return platform_stat(path, &st) == 0 && same_file(*r, st);
+    const FileStamp now = stamp_of(path);
+    return now.present && same_stamp(r->stamp, now);
 }
 
 void remember_refused(const char* path) {
-    struct stat st;
-    if (path[0] == '\0' || platform_stat(path, &st) != 0) return;
+    if (path[0] == '\0') return;
+    const FileStamp stamp = stamp_of(path);
+    if (!stamp.present) return;
     Refusal* r = find(path);
     if (r == nullptr) {
         r = &refusals[next];
@@ -56,10 +48,7 @@ void remember_refused(const char* path) {
         if (count < kRemembered) ++count;
     }
     snprintf(r->path, sizeof r->path, "%s", path);
-    r->dev = st.st_dev;
-    r->ino = st.st_ino;
-    r->size = st.st_size;
-    r->mtime = st.st_mtim;
+    r->stamp = stamp;
 }
 
 void refused_files_reset() {

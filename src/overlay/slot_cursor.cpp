@@ -5,40 +5,48 @@
 #include <cstdio>
 
 #include "overlay/area_result.h"
+#include "overlay/drawn_areas.h"
 #include "overlay/overlay_buffer.h"
 #include "overlay/text_memory.h"
 
-namespace {
-
-// Adds an area of `size` bytes to the stream's running total; false, after
-// the budget message, when the total passes `stream_budget`.
-bool count_area_in_budget(uint32_t size, uint32_t* total) {
-    *total += size;
-    if (*total > stream_budget) {
-        printf("overlay size: total size [%d] of all areas can not be larger than the buffer size [%d]\n",
-               static_cast<int>(*total), static_cast<int>(stream_budget));
-        return false;
-    }
-    return true;
+SlotCursor start_slot_cursor(int stream, int slot, uint32_t picture_reserve) {
+    return SlotCursor{stream, stream_slot_start(slot), 0, picture_reserve, 0, 0, 0};
 }
-
-}  // namespace
-
-SlotCursor start_slot_cursor(int stream, int slot) { return SlotCursor{stream, stream_slot_start(slot), 0}; }
 
 uint32_t room_left(const SlotCursor& cursor) { return stream_budget - cursor.total; }
 
-bool book_area(SlotCursor* cursor, int area, int result, uint32_t size) {
-    if (result < 0 && result != kAreaOverBudget) {
-        overlay_inserts[cursor->stream].areas[area].enable = 0;
-        return true;
-    }
-    if (!count_area_in_budget(size, &cursor->total) || result == kAreaOverBudget) {
+uint32_t room_for_picture(const SlotCursor& cursor) {
+    const uint32_t room = room_left(cursor);
+    return room > cursor.picture_reserve ? room - cursor.picture_reserve : 0;
+}
+
+bool book_area(SlotCursor* cursor, int area, int result, uint32_t size, bool is_text) {
+    const bool over = result == kAreaOverBudget || (result >= 0 && size > room_left(*cursor));
+    if (over && is_text) {
+        cursor->over_budget_total = cursor->total + size;
+        cursor->text_total += size;
         // The pass stops half-way: no text area of the stream is known to be
         // right any more.
         forget_text_areas(cursor->stream);
         return false;
     }
+    if (result < 0 || over) {
+        overlay_inserts[cursor->stream].areas[area].enable = 0;
+        switch_area_off(cursor->stream, area);
+        forget_text_area(cursor->stream, area);
+        return true;
+    }
+    cursor->total += size;
     cursor->position += size;
+    if (is_text) {
+        cursor->text_total += size;
+    } else if (size > 0) {
+        cursor->pictures_placed++;
+    }
     return true;
+}
+
+void report_over_budget(const SlotCursor& cursor) {
+    printf("overlay size: total size [%d] of all areas can not be larger than the buffer size [%d]\n",
+           static_cast<int>(cursor.over_budget_total), static_cast<int>(stream_budget));
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "overlay/area_result.h"
+#include "overlay/file_stamp.h"
 #include "overlay/overlay_buffer.h"
 #include "overlay/text_clut.h"
 #include "overlay/text_memory.h"
@@ -55,16 +56,31 @@ FontChoice font_in_force{};
 // The item's path as written, before the platform placed it.
 char font_in_force_asked[sizeof TextItem::font_path];
 bool font_chosen = false;
-// A font that cannot be set is not tried again: a missing or broken file
-// costs its messages once, not on every pass. Few fonts and sizes are ever
-// asked for; the oldest refusal makes room for a new one.
+// The font file as it was when it was put in force.
+FileStamp font_in_force_stamp{};
+
+// A font that cannot be set is not tried again while its file stays as it
+// was (missing, or the same broken file): it costs its messages once, not on
+// every pass, and is tried again as soon as the file appears or changes. Few
+// fonts and sizes are ever asked for; the oldest refusal makes room for a
+// new one.
+struct RefusedFont {
+    FontChoice font;
+    FileStamp stamp;
+};
 constexpr int kRememberedRefusals = 8;
-FontChoice refused_fonts[kRememberedRefusals];
+RefusedFont refused_fonts[kRememberedRefusals];
 int refused_count = 0;
+
+// Returned by text_set_font for a font refused before and unchanged since.
+constexpr int kFontRefusedBefore = -2;
 
 bool refused_before(const FontChoice& want) {
     for (int i = 0; i < refused_count && i < kRememberedRefusals; ++i) {
-        if (same_font(refused_fonts[i], want)) return true;
+        RefusedFont& r = refused_fonts[i];
+        if (!same_font(r.font, want)) continue;
+        if (same_stamp(r.stamp, stamp_of_host_path(want.path))) return true;
+        r.font = FontChoice{};  // the file changed: try it again
     }
     return false;
 }
@@ -73,7 +89,8 @@ bool refused_before(const FontChoice& want) {
 // already is. Every stream renders its texts at the size its resolution's
 // layout gives, so the size changes whenever a stream of another size comes
 // next. Returns -1 when the library refuses the font (its message printed),
-// now or on an earlier call.
+// or kFontRefusedBefore, silently, when it refused the same unchanged file
+// before.
 int text_set_font(TextItem* item) {
     const uint32_t pixel_size = item->font_size != 0 ? item->font_size : kDefaultPixelSize;
     // The same path and size as the font in force: nothing to resolve or set.
@@ -89,17 +106,21 @@ int text_set_font(TextItem* item) {
     platform_file_path(font_path, want.path, sizeof want.path);
     want.pixel_size = pixel_size;
     if (font_chosen && same_font(font_in_force, want)) return 0;
-    if (refused_before(want)) return -1;
+    if (refused_before(want)) return kFontRefusedBefore;
 
     item->font_attr_set = 1;
     FontAttribute attr{};
     memcpy(attr.font_path, want.path, sizeof attr.font_path);
     attr.pixel_size = want.pixel_size;
+    // Stamped before the library reads it: a file that changes meanwhile is
+    // read again.
+    const FileStamp stamp = stamp_of_host_path(want.path);
     if (text2bitmap_set_font_attribute(&attr) < 0) {
-        refused_fonts[refused_count++ % kRememberedRefusals] = want;
+        refused_fonts[refused_count++ % kRememberedRefusals] = RefusedFont{want, stamp};
         font_chosen = false;  // whatever the library holds now, it is not a font we asked for
         return -1;
     }
+    if (!font_chosen || strncmp(font_in_force.path, want.path, sizeof want.path) != 0) font_in_force_stamp = stamp;
     font_in_force = want;
     memcpy(font_in_force_asked, item->font_path, sizeof font_in_force_asked);
     font_chosen = true;
@@ -194,7 +215,9 @@ int text_string_convert(TextItem* item, TextBox& box, std::vector<uint8_t>* bloc
     // box. Rows past the box are never copied into the area.
     const uint32_t rows = static_cast<uint32_t>(line_height > box.h ? line_height : box.h);
     if (!prepare_block(box.w, rows, block)) return -1;
-    if (text_set_font(item) < 0) {
+    const int font = text_set_font(item);
+    if (font == kFontRefusedBefore) return kAreaRefusedBefore;
+    if (font < 0) {
         printf("---->%s:%d text_set_font error\n", "text_string_convert", 958);
         return -1;
     }
@@ -225,7 +248,9 @@ int insert_string_ovlerylay_new_cpio(int stream, int area, TextItem* item, uint8
     TextBox box{static_cast<uint16_t>(item->x), static_cast<uint16_t>(item->y), static_cast<uint16_t>(item->w),
                 static_cast<uint16_t>(item->h)};
     std::vector<uint8_t>& block = scratch_block();
-    if (text_string_convert(item, box, &block) < 0) {
+    const int converted = text_string_convert(item, box, &block);
+    if (converted == kAreaRefusedBefore) return kAreaRefusedBefore;
+    if (converted < 0) {
         report_insert_failure(item);
         return -1;
     }
@@ -250,9 +275,21 @@ int insert_string_ovlerylay_new_cpio(int stream, int area, TextItem* item, uint8
     return 0;
 }
 
+bool check_font_file() {
+    if (!font_chosen || same_stamp(font_in_force_stamp, stamp_of_host_path(font_in_force.path))) return false;
+    // The library keeps the face it opened: start it afresh so that the file
+    // is opened and read again, its cached glyphs gone with it.
+    text2bitmap_lib_deinit();
+    text2bitmap_lib_init(&g_settings.text_pixel_type);
+    font_in_force = FontChoice{};
+    font_chosen = false;
+    return true;
+}
+
 void string_area_reset() {
     locale_taken = false;
     font_in_force = FontChoice{};
     font_chosen = false;
+    font_in_force_stamp = FileStamp{};
     refused_count = 0;
 }

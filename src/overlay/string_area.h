@@ -28,7 +28,9 @@ struct TextBox {
 // On success returns 0 with the rows in `*block` (rows of `box.w` bytes) and
 // the item's `bitmap` describing them. The block has at least `box.h` rows;
 // it has more (never part of the area) when one line is taller than the box,
-// so that the first line always has room. Returns -1 after its message.
+// so that the first line always has room. Returns -1 after its message, or
+// kAreaRefusedBefore, silently, when the font was refused before and its file
+// has not changed since.
 int text_string_convert(TextItem* item, TextBox& box, std::vector<uint8_t>* block);
 
 // Renders `item` and puts it into area `area` of stream `stream`: its pixel
@@ -39,9 +41,17 @@ int text_string_convert(TextItem* item, TextBox& box, std::vector<uint8_t>* bloc
 // `room` is what is left of the stream's budget in this pass: an area larger
 // than that is not written at all, `*size` receives its size and the result
 // is kAreaOverBudget (overlay/area_result.h).
-// Returns 0, or -1 after its messages with nothing written and `*size` not set.
+// Returns 0, or -1 after its messages (kAreaRefusedBefore, silently, for a
+// font refused before and unchanged since) with nothing written and `*size`
+// not set.
 int insert_string_ovlerylay_new_cpio(int stream, int area, TextItem* item, uint8_t* destination,
                                      uint32_t* size, uint32_t room);
+
+// When the file of the font in force changed since it was put in force,
+// starts the library afresh so that the next text opens it again, and
+// returns true (every text must then be rendered afresh). One look at the
+// file; called once per pass.
+bool check_font_file();
 
 // Forgets the font in force, the fonts refused and that the locale was taken
 // from the environment, as at process start (the library is stopped or

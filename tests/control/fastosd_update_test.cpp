@@ -3,7 +3,9 @@
 // The same-as-fast-OSD pass driven in-process against a simulator root.
 #include <gtest/gtest.h>
 
+
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "control/command_line.h"
@@ -167,15 +169,129 @@ TEST_F(FastOsdTick, RefusedSubmissionFailsTheTickAndClearsRunning) {
     EXPECT_EQ(requests_named(read_request_log(root.path()), "stream_state").size(), 1u);
 }
 
-TEST_F(FastOsdTick, BudgetExceededFailsThePassBeforeWritingTheArea) {
-    // 16384 + 8 x 4096: the 192 x 100 logo (19200 bytes) does not fit.
+// What a record shows, without its sequence number and time.
+std::string record_of(const LoggedRequest& request) { return request.line.substr(request.line.find("\"id\"")); }
+
+TEST_F(FastOsdTick, PictureOverTheBudgetIsLeftOutAndTheTextsStay) {
+    struct Case {
+        const char* what;
+        int logo_width, logo_height;
+        int area_size;  // rows rounded up to 4, columns to 32
+    };
+    const Case cases[] = {
+        // 307200 bytes: more than the 262144 of the stream's budget.
+        {"larger than the budget", 1024, 300, 307200},
+        // 256000 bytes fit, but then the texts would not: the logo gives way.
+        {"leaving too little for the texts", 1024, 250, 258048},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_test_bmp(root, "/etc/init.d/Qirel_Res/osd_res_8bit_1920_1080/osdlogo-8bit.bmp", c.logo_width,
+                       c.logo_height, 1);
+        ASSERT_TRUE(start({"stream 1 2 1920 1080"}, {1}));
+        const size_t before = inserts().size();
+        std::string out;
+        ASSERT_EQ(pass(&out), 0) << out;
+        const std::string size = std::to_string(c.area_size);
+        EXPECT_TRUE(contains(out, "osdlogo-8bit.bmp takes " + size + " bytes, more than the ")) << out;
+        EXPECT_TRUE(contains(out, "-byte budget left for it: left out\n")) << out;
+        // Only the logo: the pictures that gave way on a try are not named.
+        EXPECT_EQ(out.find("left out"), out.rfind("left out")) << out;
+        std::vector<LoggedRequest> sent = inserts();
+        ASSERT_EQ(sent.size(), before + 1);
+        EXPECT_EQ(sent.back().area_number(0, "enable"), 0);
+        for (int area = 3; area <= 11; ++area) EXPECT_EQ(sent.back().area_number(area, "enable"), 1) << area;
+        // The next pass says nothing of it again and writes the same record.
+        ASSERT_EQ(pass(&out), 0);
+        EXPECT_FALSE(contains(out, "left out")) << out;
+        sent = inserts();
+        ASSERT_EQ(sent.size(), before + 2);
+        EXPECT_EQ(record_of(sent[before + 1]), record_of(sent[before]));
+        unmap_sim_overlay();
+    }
+}
+
+TEST_F(FastOsdTick, TextsThatDoNotFitFailThePass) {
+    // 16384 + 8 x 4096: not even the texts fit once every picture gave way.
     ASSERT_TRUE(start({"buffer_size 49152", "stream 1 2 1920 1080"}, {1}));
     std::string out;
     EXPECT_EQ(pass(&out), -1);
-    EXPECT_TRUE(contains(out, "overlay size: total size [19200] of all areas can not be larger than the buffer size [4096]\n"))
-        << out;
+    EXPECT_TRUE(contains(out, "can not be larger than the buffer size [4096]\n")) << out;
     EXPECT_TRUE(inserts().empty());
-    for (uint32_t i = 0; i < 8 * 4096; i++) ASSERT_EQ(overlay_buffer[16384 + i], 0) << i;
+    // Nothing was written outside the stream's own slot (slot 3).
+    for (uint32_t i = 0; i < 8 * 4096; i++) {
+        if (i >= 3 * 4096 && i < 4 * 4096) continue;
+        ASSERT_EQ(overlay_buffer[16384 + i], 0) << i;
+    }
+}
+
+// After each fault clears, the record is again the one of the first pass.
+TEST_F(FastOsdTick, StreamComesBackWholeAfterAFaultClears) {
+    const std::string res = "/etc/init.d/Qirel_Res/";
+    const std::string logo = res + "osd_res_8bit_1920_1080/osdlogo-8bit.bmp";
+    const std::string glyph_memory = res + "ttf/3_f_m.bin";
+    struct Fault {
+        const char* what;
+        std::function<void()> apply;
+        std::function<void()> clear;
+        bool hidden;  // the stream cannot be drawn meanwhile
+    };
+    std::string saved;
+    const Fault faults[] = {
+        {"logo gone (the boxes go with it)", [&] { saved = root.read_file(logo); root.remove(logo); },
+         [&] { root.write_file(logo, saved); }, false},
+        {"glyph memory cut short", [&] { saved = root.read_file(glyph_memory); root.write_file(glyph_memory, "xx"); },
+         [&] { root.write_file(glyph_memory, saved); }, true},
+        {"stream at a size without a layout",
+         [&] { root.write_file("dev/iav", driver_config({"stream 1 2 1024 768"})); },
+         [&] { root.write_file("dev/iav", driver_config({"stream 1 2 1920 1080"})); }, true},
+    };
+    ASSERT_TRUE(start({"stream 1 2 1920 1080"}, {1}));
+    ASSERT_EQ(pass(), 0);
+    const std::string first = record_of(inserts().back());
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.what);
+        f.apply();
+        std::string out;
+        ASSERT_EQ(pass(&out), 0);
+        const LoggedRequest during = inserts().back();
+        if (f.hidden) {
+            EXPECT_EQ(during.number("enable") & 1, 0) << out;
+            EXPECT_TRUE(contains(out, "Stream 1 is hidden until it can be drawn again: ")) << out;
+            ASSERT_EQ(pass(&out), 0);
+            EXPECT_FALSE(contains(out, "is hidden")) << out;
+        } else {
+            EXPECT_EQ(during.area_number(0, "enable"), 0);
+            EXPECT_EQ(during.area_number(1, "enable"), 0);
+        }
+        f.clear();
+        ASSERT_EQ(pass(&out), 0) << out;
+        EXPECT_EQ(record_of(inserts().back()), first) << out;
+    }
+}
+
+TEST_F(FastOsdTick, StartUpTickSaysACauseOnceUntilItChanges) {
+    // Nothing submitted yet: the 10 ms tick runs, and each cause is said once.
+    ASSERT_TRUE(start({"stream 1 2 640 360"}, {1}));
+    std::string all;
+    for (int i = 0; i < 5; ++i) {
+        std::string out;
+        ASSERT_EQ(pass(&out), 0);
+        all += out;
+    }
+    EXPECT_EQ(all, "Not support resolution 640x360  to auto do ovleray yet, stream_id:1 \n");
+    root.write_file("dev/iav", driver_config({"stream 1 2 848 480"}));  // no glyph set for it
+    testing::internal::CaptureStderr();
+    all.clear();
+    for (int i = 0; i < 5; ++i) {
+        std::string out;
+        ASSERT_EQ(pass(&out), 0);
+        all += out;
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(all, "load_stream_font_resource_to_mem failed, stream_id:1 res_index:2\n");
+    EXPECT_EQ(err, "Error open file /etc/init.d//Qirel_Res/ttf/1_f_i.bin\n");
+    EXPECT_TRUE(inserts().empty());
 }
 
 TEST_F(FastOsdTick, BootModeDecidesWhetherTheTickEndsTheDaemon) {

@@ -260,6 +260,35 @@ TEST_F(FreeTypePass, FailsThePassWhenAStreamExceedsItsBudgetOrIsRefused) {
     EXPECT_TRUE(requests("set_overlay_insert").empty());
 }
 
+TEST_F(FreeTypePass, FontMissingAtStartIsUsedOnceItArrivesOrChanges) {
+    const std::string font = root().read_file(kCameraFont);
+    root().remove(kCameraFont);
+    ASSERT_TRUE(start({"stream 1 2 1920 1080"}, {1}));
+    std::string out;
+    ASSERT_EQ(pass(&out), 0);
+    EXPECT_TRUE(contains(out, "text_set_font error")) << out;
+    for (int area = 0; area < 5; ++area) EXPECT_EQ(requests("set_overlay_insert").back().area_number(area, "enable"), 0);
+    // While the file stays missing nothing is said again.
+    ASSERT_EQ(pass(&out), 0);
+    EXPECT_FALSE(contains(out, "text_set_font")) << out;
+    EXPECT_FALSE(contains(out, "Insert str overlay failed")) << out;
+
+    root().write_file(kCameraFont, font);
+    ASSERT_EQ(pass(&out), 0);
+    const LoggedRequest shown = requests("set_overlay_insert").back();
+    for (int area = 0; area < 5; ++area) EXPECT_EQ(shown.area_number(area, "enable"), 1) << area;
+    const uint8_t* time_rows = overlay_buffer + shown.area_number(4, "data_offset");
+    const std::vector<uint8_t> drawn(time_rows, time_rows + shown.area_number(4, "total_size"));
+
+    // Another font copied over it is opened again: the time is drawn anew.
+    root().write_file(kCameraFont, file_bytes("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"));
+    ASSERT_EQ(pass(&out), 0) << out;
+    const LoggedRequest changed = requests("set_overlay_insert").back();
+    ASSERT_EQ(changed.area_number(4, "enable"), 1);
+    const uint8_t* new_rows = overlay_buffer + changed.area_number(4, "data_offset");
+    EXPECT_NE(std::vector<uint8_t>(new_rows, new_rows + changed.area_number(4, "total_size")), drawn);
+}
+
 TEST_F(FreeTypePass, SlowsTheTickToOneSecondOnlyOnceAndOnlyAfterASubmission) {
     ASSERT_TRUE(start({"stream 1 1 1920 1080"}, {1}));
     ASSERT_EQ(pass(), 0);

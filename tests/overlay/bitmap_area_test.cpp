@@ -14,6 +14,7 @@
 #include "overlay/bmp_loader.h"
 #include "overlay/clut_slots.h"
 #include "overlay/image_store.h"
+#include "overlay/left_out.h"
 #include "overlay/overlay_buffer.h"
 #include "support/sim_root.h"
 
@@ -65,6 +66,12 @@ protected:
     }
     const ClutEntry* clut(uint32_t offset) const {
         return reinterpret_cast<const ClutEntry*>(buffer_.data() + offset);
+    }
+    // The lines the pass says at its end for what it left out.
+    static std::string said_left_out(int stream) {
+        ::testing::internal::CaptureStdout();
+        say_left_out(stream);
+        return ::testing::internal::GetCapturedStdout();
     }
     uint32_t offset_of(const uint8_t* p) const { return static_cast<uint32_t>(p - buffer_.data()); }
 
@@ -272,18 +279,24 @@ TEST_F(BitmapArea, MovedPositionIsDrawnAgainThere) {
     EXPECT_EQ(moved[5119], 255);
 }
 
-TEST_F(BitmapArea, AreaOverBudgetWritesNothing) {
+TEST_F(BitmapArea, PictureLargerThanTheRoomLeftIsLeftOutWithOneLine) {
     BmpItem& item = item_with(kBmpIcon02, picture(100, 37), kBmpOwnPalette);
     std::vector<uint8_t> before = buffer_;
     uint32_t size = 0;
     std::string out;
-    EXPECT_EQ(insert(1, 5, slot_of(1), item, &size, 5119, &out), kAreaOverBudget);
+    EXPECT_EQ(insert(1, 5, slot_of(1), item, &size, 5119, &out), kAreaLeftOut);
     EXPECT_EQ(size, 5120u);
     EXPECT_EQ(out, "");
+    EXPECT_EQ(said_left_out(1), "/res/item5.bmp takes 5120 bytes, more than the 5119 bytes of stream 1's " +
+                                    std::to_string(stream_budget) + "-byte budget left for it: left out\n");
     EXPECT_TRUE(buffer_ == before);
     EXPECT_EQ(overlay_inserts[1].areas[5].enable, 0);
     EXPECT_EQ(overlay_inserts[1].areas[5].total_size, 0u);
     EXPECT_EQ(overlay_inserts[1].enable, 0);
+    EXPECT_EQ(stored_image_count(), 0);
+    // Said once: the same picture with no more room stays out silently.
+    EXPECT_EQ(insert(1, 5, slot_of(1), item, &size, 4000, &out), kAreaLeftOut);
+    EXPECT_EQ(out + said_left_out(1), "");
 
     // Exactly the room left is enough.
     EXPECT_EQ(insert(1, 5, slot_of(1), item, &size, 5120), 0);
@@ -298,7 +311,7 @@ TEST_F(BitmapArea, AreaThatStopsFittingOrLoadingIsSwitchedOff) {
     // Drawn before, but this pass has less room than the area takes.
     std::vector<uint8_t> before = buffer_;
     size = 0;
-    EXPECT_EQ(insert(1, 5, slot_of(1), item, &size, 4000), kAreaOverBudget);
+    EXPECT_EQ(insert(1, 5, slot_of(1), item, &size, 4000), kAreaLeftOut);
     EXPECT_EQ(size, 5120u);
     EXPECT_EQ(overlay_inserts[1].areas[5].enable, 0);
     EXPECT_TRUE(buffer_ == before);
@@ -314,6 +327,33 @@ TEST_F(BitmapArea, AreaThatStopsFittingOrLoadingIsSwitchedOff) {
                    "----->insert_bmp_ovlerylay_cpio:691 Read /res/gone.bmp error\n");
     EXPECT_EQ(overlay_inserts[1].areas[5].enable, 0);
     EXPECT_EQ(stored_image_count(), 0);
+}
+
+TEST_F(BitmapArea, PictureWhoseFileChangedIsReadAndDrawnAgain) {
+    BmpFixture first = picture(100, 37);
+    BmpItem& item = item_with(kBmpIcon02, first, kBmpOwnPalette);
+    uint32_t size = 0;
+    ASSERT_EQ(insert(1, 5, slot_of(1), item, &size), 0);
+    const uint8_t first_pixel = slot_of(1)[1];
+
+    // The same path, another picture of another size.
+    BmpFixture second = picture(60, 20);
+    second.rows_top_first[1] = static_cast<uint8_t>(first_pixel + 7);
+    item_with(kBmpIcon02, second, kBmpOwnPalette);
+    check_stored_images();
+    std::string out;
+    ASSERT_EQ(insert(1, 5, slot_of(1), item, &size, kBudget, &out), 0);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(size, 64u * 20u);
+    EXPECT_EQ(overlay_inserts[1].areas[5].width, 64);
+    EXPECT_EQ(slot_of(1)[1], static_cast<uint8_t>(first_pixel + 7));
+    EXPECT_EQ(stored_image_count(), 1);  // the old picture is gone
+
+    // Unchanged since: nothing is read or written again.
+    check_stored_images();
+    std::vector<uint8_t> before = buffer_;
+    ASSERT_EQ(insert(1, 5, slot_of(1), item, &size), 0);
+    EXPECT_TRUE(buffer_ == before);
 }
 
 TEST_F(BitmapArea, RefusedPictureIsNotReadAgainUntilItChanges) {

@@ -286,7 +286,7 @@ TEST_F(StringArea, TextIsReadInTheEnvironmentsLocale) {
 
 // The font is opened once per item, at the item's first rendering: a font
 // that failed is not tried again, and a later size is not applied.
-TEST_F(StringArea, FontFollowsTheItemsSizeAndABrokenFontIsNotRetried) {
+TEST_F(StringArea, FontFollowsTheItemsSizeAndAMissingFontIsTriedOnlyWhenItsFileChanges) {
     TextItem broken = text_item("7", 64, 48, 32);
     snprintf(broken.font_path, sizeof broken.font_path, "%s", "/etc/init.d/none.ttf");
     uint32_t size = 0;
@@ -294,11 +294,19 @@ TEST_F(StringArea, FontFollowsTheItemsSizeAndABrokenFontIsNotRetried) {
     ASSERT_EQ(insert(broken, &size, &out), -1);
     EXPECT_NE(out.find("could not be opened"), std::string::npos) << out;
     EXPECT_NE(out.find("text_set_font error"), std::string::npos) << out;
-    // Not opened again: only the daemon's own lines, no message of the library.
+    // Not opened again while the file stays missing, and nothing said again.
+    ASSERT_EQ(insert(broken, &size, &out), kAreaRefusedBefore);
+    EXPECT_EQ(out, "");
+    // A broken file in its place is tried once, said once.
+    root.write_file("/etc/init.d/none.ttf", "not a font");
     ASSERT_EQ(insert(broken, &size, &out), -1);
-    EXPECT_EQ(out, "---->text_string_convert:958 text_set_font error\n"
-                   "---->insert_string_ovlerylay_new_cpio:1348 text_string_convert error!!!\n"
-                   "Insert str overlay failed, str:7 pos(1762, 1035)\n");
+    EXPECT_NE(out.find("text_set_font error"), std::string::npos) << out;
+    ASSERT_EQ(insert(broken, &size, &out), kAreaRefusedBefore);
+    EXPECT_EQ(out, "");
+    // The real font arrives: the text is drawn.
+    root.write_file("/etc/init.d/none.ttf", root.read_file(kCameraFont));
+    ASSERT_EQ(insert(broken, &size, &out), 0) << out;
+    EXPECT_GT(inked_rows(64, 48), 0);
 
     // A stream of 1080p, then one of 720p (size 20, 24-row box, 30-row lines):
     // each is drawn at its own size.

@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+
+#include "overlay/file_stamp.h"
+
+#include <sys/stat.h>
+
+#include "platform/platform.h"
+
+namespace {
+
+FileStamp from_stat(int result, const struct stat& st) {
+    if (result != 0) return FileStamp{};
+    return FileStamp{true, st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+}
+
+}  // namespace
+
+FileStamp stamp_of(const char* path) {
+    struct stat st;
+    return from_stat(platform_stat(path, &st), st);
+}
+
+FileStamp stamp_of_host_path(const char* host_path) {
+    struct stat st;
+    return from_stat(stat(host_path, &st), st);
+}
+
+bool same_stamp(const FileStamp& a, const FileStamp& b) {
+    if (a.present != b.present) return false;
+    if (!a.present) return true;
+    return a.dev == b.dev && a.ino == b.ino && a.size == b.size && a.mtime.tv_sec == b.mtime.tv_sec &&
+           a.mtime.tv_nsec == b.mtime.tv_nsec;
+}

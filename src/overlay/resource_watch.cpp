@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: MIT
+
+#include "overlay/resource_watch.h"
+
+#include "overlay/glyph_sets.h"
+#include "overlay/image_store.h"
+#include "overlay/string_area.h"
+#include "overlay/text_memory.h"
+
+void notice_changed_resources() {
+    check_stored_images();
+    const bool glyphs_changed = check_glyph_set_files();
+    const bool font_changed = check_font_file();
+    if (glyphs_changed || font_changed) text_memory_reset();
+}

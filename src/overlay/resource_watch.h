@@ -1,0 +1,9 @@
+// SPDX-License-Identifier: MIT
+//
+// Resource files change under a running daemon (an update, a repair, a full
+// flash). Once per pass each file in use is looked at; a picture, glyph set or
+// font whose file changed is read again where it is next used, and the texts
+// drawn from a glyph set or font that changed are drawn afresh.
+#pragma once
+
+void notice_changed_resources();
