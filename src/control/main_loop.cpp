@@ -32,8 +32,8 @@ int signal_fd = -1;
 bool take_pending_signals(int timeout_ms) {
     struct pollfd p = {signal_fd, POLLIN, 0};
     if (poll(&p, 1, timeout_ms) <= 0) return false;
-    // Each signal is pending at most once, so four records take them all.
-    struct signalfd_siginfo infos[4];
+    // Each signal is pending at most once, so seven records take them all.
+    struct signalfd_siginfo infos[7];
     const ssize_t got = read(signal_fd, infos, sizeof infos);
     if (got <= 0) return false;
     bool timer_expired = false;
@@ -69,12 +69,16 @@ bool hide_stream(int stream) {
 }  // namespace
 
 int take_signals_synchronously() {
+    // A write to a log reader that went away (the init script pipes the
+    // output to logger) fails with EPIPE instead of ending the daemon.
+    signal(SIGPIPE, SIG_IGN);
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGALRM);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGQUIT);
-    sigaddset(&set, SIGTERM);
+    // A hang-up or a stray user signal ends the daemon as a termination
+    // request does: overlays hidden, exit 0; never by the default action,
+    // which would leave the overlays shown.
+    for (int termination : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2}) sigaddset(&set, termination);
     if (sigprocmask(SIG_BLOCK, &set, nullptr) < 0) {
         perror("sigprocmask");
         return -1;

@@ -10,7 +10,8 @@
 // up during a tick are delivered as one.
 #pragma once
 
-// Blocks SIGALRM, SIGINT, SIGQUIT and SIGTERM and opens the signalfd that
+// Ignores SIGPIPE, blocks SIGALRM and the termination signals (SIGINT,
+// SIGQUIT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2) and opens the signalfd that
 // delivers them. Returns 0, or -1 after a message.
 int take_signals_synchronously();
 

@@ -18,6 +18,12 @@ const PixelValues kDefaultPixels = {0x00, 0xFF, 0x01, 0x00};
 // The largest outline or bold strength at any pixel size: its radius,
 // pixel_size * strength / 64 pixels, is then the pixel size itself.
 constexpr int64_t kMaxEffectStrength = 64;
+// The largest pixel size taken. A line of text is 1.5 times the size and the
+// tallest stream has 1872 rows, so a larger size has no use; and the time a
+// glyph takes grows with the square of its size (20000 pixels with the
+// widest outline took 94 s and 3.9 GB for one character). At 1024 a glyph
+// with the widest outline stays within about 3072 x 3072 bytes.
+constexpr uint32_t kMaxPixelSize = 1024;
 
 // Copies a font path of a caller's record, reading at most its 128 bytes: a
 // path without a NUL inside the record is cut to 127 characters.
@@ -27,11 +33,17 @@ void copy_font_path(char (&dst)[128], const char (&src)[128]) {
     memcpy(dst, src, len);
 }
 
-// Refuses, with one line, an outline or bold strength whose radius would
+// Refuses, with one line, a pixel size past kMaxPixelSize, and an outline or
+// bold strength whose radius would
 // exceed the pixel size: the time and memory that stroking and emboldening
 // take grow with the square of the radius (a strength of 8192 at 255 pixels
 // took seconds and gigabytes for one character).
 bool effects_within_bounds(const FontAttribute& attr) {
+    if (attr.pixel_size > kMaxPixelSize) {
+        printf("Error! The pixel size %u is out of range [0, %u].\n", static_cast<unsigned>(attr.pixel_size),
+               static_cast<unsigned>(kMaxPixelSize));
+        return false;
+    }
     struct Effect {
         const char* name;
         int32_t strength;

@@ -42,7 +42,7 @@ extern "C" {
 /* What a caller asks for. */
 typedef struct FontAttribute {
     char font_path[128];      /* font file, NUL-terminated */
-    uint32_t pixel_size;      /* glyph size in pixels; also the smallest buffer height accepted */
+    uint32_t pixel_size;      /* glyph size in pixels, at most 1024; also the smallest buffer height accepted */
     int32_t outline_strength; /* 0: no outline; else stroke radius pixel_size * value in 1/64 px */
     int32_t bold_vertical;    /* 0: none; else growth in height, pixel_size * value in 1/64 px */
     int32_t bold_horizontal;  /* 0: none; else growth in width, pixel_size * value in 1/64 px */
@@ -97,9 +97,9 @@ int text2bitmap_lib_deinit(void);
  * file. A file that cannot be opened leaves no face; a pixel size the font
  * refuses leaves the face open but no font set (both print why and return
  * -1).
- * An outline_strength, bold_vertical or bold_horizontal whose radius,
- * pixel_size * |value| / 64 pixels, would exceed pixel_size (|value| > 64)
- * is refused with one line: -1, nothing opened or allocated, and the face
+ * A pixel_size over 1024, and an outline_strength, bold_vertical or
+ * bold_horizontal whose radius, pixel_size * |value| / 64 pixels, would
+ * exceed pixel_size (|value| > 64), are refused with one line: -1, nothing opened or allocated, and the face
  * and attributes in force stay as they were. */
 int text2bitmap_set_font_attribute(const FontAttribute* attr);
 

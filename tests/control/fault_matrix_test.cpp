@@ -18,6 +18,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "support/fastosd_resources.h"
@@ -241,16 +242,17 @@ bool signals_taken(pid_t pid) {
 
 class SignalMatrix : public ::testing::TestWithParam<bool> {};
 
-// Fifty seeded instants per mode, from the first moment of the daemon on;
+// Fifty seeded instants per mode, from the first moment of the daemon on,
+// spread over the six signals that end it;
 // in every other run each pass overruns the 10 ms tick (a slow driver whose
 // streams never become ready, so the tick never slows down).
 TEST_P(SignalMatrix, TerminationAtAnyInstantStopsCleanly) {
     const bool freetype = GetParam();
     std::mt19937 random(freetype ? 20261213 : 20261214);
     std::uniform_int_distribution<int> instant_us(0, 250000);
-    const int signals[] = {SIGTERM, SIGINT, SIGQUIT};
+    const int signals[] = {SIGTERM, SIGINT, SIGQUIT, SIGHUP, SIGUSR1, SIGUSR2};
     for (int i = 0; i < 50; ++i) {
-        const int sig = signals[i % 3];
+        const int sig = signals[i % 6];
         const bool overrun = i % 2 == 1;
         const int delay_us = instant_us(random);
         SCOPED_TRACE("run " + std::to_string(i) + ": signal " + std::to_string(sig) + " after " +
@@ -283,6 +285,36 @@ TEST_P(SignalMatrix, TerminationAtAnyInstantStopsCleanly) {
         EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 2000);
         expect_records_inside_the_buffer(read_request_log(root.path()));
     }
+}
+
+// The init script pipes the daemon's output to logger. When the reader goes
+// away, the next write fails; the daemon goes on drawing and still stops
+// cleanly on SIGTERM.
+TEST(BrokenPipe, AReaderThatGoesAwayDoesNotEndTheDaemon) {
+    TempSimRoot root;
+    write_test_camera(root, kStreams);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    RunningProgram p("stampel", args_of(false), {"STAMPEL_SIM_ROOT=" + root.path()}, fds[1]);
+    close(fds[1]);
+    char some[64];
+    ASSERT_GT(read(fds[0], some, sizeof some), 0);
+    close(fds[0]);
+    const size_t at_close = requests_named(read_request_log(root.path()), "set_overlay_insert").size();
+    // Two more passes of both streams, each of which prints, after the reader left.
+    EXPECT_TRUE(wait_until(
+        [&] {
+            return p.has_exited() ||
+                   requests_named(read_request_log(root.path()), "set_overlay_insert").size() >= at_close + 4;
+        },
+        10000));
+    ASSERT_FALSE(p.has_exited());
+    p.send_signal(SIGTERM);
+    const ProgramResult r = p.wait(10000);
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    const std::vector<LoggedRequest> sent = requests_named(read_request_log(root.path()), "set_overlay_insert");
+    ASSERT_GE(sent.size(), 2u);
+    for (size_t i = sent.size() - 2; i < sent.size(); ++i) EXPECT_EQ(sent[i].number("enable") & 1, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes, SignalMatrix, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {

@@ -53,7 +53,7 @@ std::vector<std::string> emulator_words() {
 
 pid_t spawn(const std::string& name, const std::vector<std::string>& args,
             const std::vector<std::string>& env, const std::string& out_path,
-            const std::string& err_path) {
+            const std::string& err_path, int stdout_fd = -1) {
     std::vector<std::string> argv = emulator_words();
     argv.push_back(program_path(name));
     argv.insert(argv.end(), args.begin(), args.end());
@@ -65,7 +65,7 @@ pid_t spawn(const std::string& name, const std::vector<std::string>& args,
         int in = open("/dev/null", O_RDONLY);
         if (out < 0 || err < 0 || in < 0) _exit(127);
         dup2(in, 0);
-        dup2(out, 1);
+        dup2(stdout_fd >= 0 ? stdout_fd : out, 1);
         dup2(err, 2);
         for (const std::string& e : env) putenv(strdup(e.c_str()));
         // The test runner may block signals; the child starts clean.
@@ -122,11 +122,11 @@ std::string driver_config(const std::vector<std::string>& extra_lines) {
 std::string program_path(const std::string& name) { return std::string(STAMPEL_BINARY_DIR) + "/bin/" + name; }
 
 RunningProgram::RunningProgram(const std::string& name, const std::vector<std::string>& args,
-                               const std::vector<std::string>& env) {
+                               const std::vector<std::string>& env, int stdout_fd) {
     std::string dir = make_temp("stampel-out-");
     out_path_ = dir + "/out";
     err_path_ = dir + "/err";
-    pid_ = spawn(name, args, env, out_path_, err_path_);
+    pid_ = spawn(name, args, env, out_path_, err_path_, stdout_fd);
 }
 
 RunningProgram::~RunningProgram() {

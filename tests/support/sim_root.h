@@ -45,11 +45,12 @@ struct ProgramResult {
     std::string err;        // standard error
 };
 
-// A program started in the background with its output sent to files.
+// A program started in the background with its output sent to files, or
+// its standard output to `stdout_fd` when that is given.
 class RunningProgram {
 public:
     RunningProgram(const std::string& name, const std::vector<std::string>& args,
-                   const std::vector<std::string>& env = {});
+                   const std::vector<std::string>& env = {}, int stdout_fd = -1);
     ~RunningProgram();
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;

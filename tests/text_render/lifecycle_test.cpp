@@ -272,7 +272,7 @@ TEST_F(Lifecycle, SamePathKeepsTheFileOpenWhateverTheSize) {
     EXPECT_EQ(draw_printable(32), fresh);
 }
 
-TEST_F(Lifecycle, EffectsReachingPastThePixelSizeAreRefusedAndChangeNothing) {
+TEST_F(Lifecycle, PixelSizesAndEffectsOutOfRangeAreRefusedAndChangeNothing) {
     struct Case {
         uint32_t size;
         int32_t outline, bold_v, bold_h;
@@ -290,6 +290,10 @@ TEST_F(Lifecycle, EffectsReachingPastThePixelSizeAreRefusedAndChangeNothing) {
          "Error! The horizontal bold strength -2147483648 is out of range [-64, 64]: its radius would exceed "
          "the pixel size 20.\n"},
         {32, 64, -64, 64, ""},
+        {20000, 64, 0, 0, "Error! The pixel size 20000 is out of range [0, 1024].\n"},
+        {65535, 0, 0, 0, "Error! The pixel size 65535 is out of range [0, 1024].\n"},
+        {1025, 0, 0, 0, "Error! The pixel size 1025 is out of range [0, 1024].\n"},
+        {1024, 64, 0, 0, ""},
         // A radius of pixel_size * strength / 64 is 0 at pixel size 0.
         {0, 8192, -8192, 8192, ""},
     };
