@@ -123,7 +123,7 @@ std::string picture_difference(const Picture& live, const Picture& fresh) {
         const StreamPicture& f = fresh.streams[s];
         if (!l.encoding || !f.encoding) continue;
         if (l.frame.rgb == f.frame.rgb) continue;
-        char buf[512];
+        char buf[2048];
         if (l.frame.width != f.frame.width || l.frame.height != f.frame.height) {
             snprintf(buf, sizeof buf, "stream %d: frame %ux%u against %ux%u", s, l.frame.width, l.frame.height,
                      f.frame.width, f.frame.height);

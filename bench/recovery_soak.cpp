@@ -21,7 +21,12 @@
 //
 //   stampel_recovery_soak [--mode both|fastosd|freetype] [--only KIND,...]
 //                         [--seed N] [--cycles N] [--minutes M]
-//                         [--restart-every N] [--keep DIR] [--list]
+//                         [--restart-every N] [--clock compressed|real]
+//                         [--keep DIR] [--list]
+//
+// --clock real runs the clock at one second a second instead of in steps of
+// hours (the calendar marks are then not reached): the way to check the
+// other faults while a daemon still follows steps ahead slowly.
 //
 // Exit status 0 when every oracle held, 1 naming each failure, 2 for a usage
 // error.
@@ -58,7 +63,6 @@ constexpr int kRestartDelayMs = 300;
 constexpr int64_t kAllowedPasses = 2;
 // Rounds tried past that, to measure how late a recovery comes.
 constexpr int kMaxRounds = 5;
-constexpr int kTimeZoneHours = 8;  // the example camera's kx_time_zone
 constexpr long kMemorySlackKib = 256;
 
 struct Kind {
@@ -147,25 +151,31 @@ int64_t utc(int year, int month, int day, int hour, int minute, int second) {
 // next round crosses it.
 class CompressedClock {
 public:
-    CompressedClock() {
-        const int64_t zone = kTimeZoneHours * 3600;
+    explicit CompressedClock(bool real_time) : real_time_(real_time), started_ms_(steady_ms()) {
+        // The daemon shows its clock's fields as they are (the boot loader
+        // sets it to local time), so the marks are in the clock's own terms.
         anchors_ = {
-            utc(2028, 1, 31, 23, 59, 59) - zone,  // a month end
-            utc(2028, 2, 28, 23, 59, 59) - zone,  // into the leap day
-            utc(2028, 2, 29, 23, 59, 59) - zone,  // out of it
-            utc(2028, 4, 30, 23, 59, 59) - zone,  // a 30-day month
-            utc(2028, 12, 31, 23, 59, 59) - zone, // a year end
+            utc(2028, 1, 31, 23, 59, 59),  // a month end
+            utc(2028, 2, 28, 23, 59, 59),  // into the leap day
+            utc(2028, 2, 29, 23, 59, 59),  // out of it
+            utc(2028, 4, 30, 23, 59, 59),  // a 30-day month
+            utc(2028, 12, 31, 23, 59, 59), // a year end
             2147483646,                           // 2038-01-19 03:14:06 UTC, then past 03:14:07
-            utc(2038, 1, 31, 23, 59, 59) - zone,
+            utc(2038, 1, 31, 23, 59, 59),
         };
         now_ = utc(2028, 1, 30, 4, 0, 0);
+        start_ = now_;
+        high_ = now_;
     }
     int64_t now() const { return now_; }
     int64_t high() const { return high_; }
     // The time of the next comparison round.
     int64_t next() {
         ++rounds_;
-        if (just_anchored_) {
+        if (real_time_) {
+            // One second a second from the start, past any step back.
+            now_ = std::max(high_ + 1, start_ + (steady_ms() - started_ms_) / 1000);
+        } else if (just_anchored_) {
             just_anchored_ = false;
             now_ = std::max(now_, high_) + 1;  // crosses the anchor
         } else if (rounds_ % 3 == 0 && anchor_ < anchors_.size() && anchors_[anchor_] > std::max(now_, high_)) {
@@ -188,6 +198,9 @@ public:
     size_t anchor_count() const { return anchors_.size(); }
 
 private:
+    bool real_time_;
+    int64_t started_ms_;
+    int64_t start_ = 0;
     std::vector<int64_t> anchors_;
     size_t anchor_ = 0;
     bool just_anchored_ = false;
@@ -203,6 +216,7 @@ struct Options {
     int cycles = 1;
     double minutes = 0;
     int restart_every = 1;
+    bool real_time = false;
     std::string keep;
 };
 
@@ -228,7 +242,7 @@ public:
     Soak(const Options& options, const std::string& mode, const std::string& template_root)
         : options_(options), mode_(mode), freetype_(mode == "freetype"),
           live_("long-running", template_root, args()), fresh_("fresh", template_root, args()),
-          template_(template_root), random_(options.seed) {
+          template_(template_root), random_(options.seed), clock_(options.real_time) {
         base_.streams[0] = {2, 1280, 720};
         base_.streams[1] = {2, 1920, 1080};
         period_ms_ = freetype_ ? 1000 : 500;
@@ -246,10 +260,11 @@ private:
 
     void fail(const std::string& what);
     void start_live();
+    void boot_live();
     void supervise(bool exit_expected);
     bool live_passes(int count, std::string* problem);
-    void start_fresh(const DriverSetting& setting);
-    int64_t compare_rounds(const char* kind, int64_t cleared_at, bool first_round_same_clock);
+    void start_fresh(const DriverSetting& setting, int64_t t);
+    int64_t compare_rounds(const char* kind, int64_t cleared_at, bool first_round_same_clock, const DriverSetting& fresh);
     void check_clock_commands(const char* kind);
     void check_hidden(const char* kind, int stream);
     void sample_memory(bool after_tour);
@@ -286,6 +301,19 @@ void Soak::fail(const std::string& what) {
     failures_.push_back(line);
 }
 
+// A new boot of the long-running camera: its boot loader last showed the
+// clock's time, which sim/clock holds too.
+void Soak::boot_live() {
+    live_.new_boot();
+    char secs[32];
+    snprintf(secs, sizeof secs, "%lld", static_cast<long long>(clock_.now()));
+    live_.replace_file(live_.root().host_path("proc/device-tree/fastosd_last_secs"), std::string(secs) + '\0');
+    struct timespec mtime;
+    clock_gettime(CLOCK_REALTIME, &mtime);
+    live_.write_clock(clock_.now(), mtime);
+    start_live();
+}
+
 void Soak::start_live() {
     live_.start();
     toured_ = false;
@@ -319,13 +347,22 @@ bool Soak::live_passes(int count, std::string* problem) {
     return true;
 }
 
-void Soak::start_fresh(const DriverSetting& setting) {
+// A camera booted just now, about to be shown time `t`: its boot loader last
+// showed the second before, and its clock file holds `t` already.
+void Soak::start_fresh(const DriverSetting& setting, int64_t t) {
     if (fresh_.running()) {
         const int status = fresh_.stop();
         if (status != 0) fail("the fresh daemon ended with status " + std::to_string(status) + " on SIGTERM");
     }
     fresh_.new_boot();
+    // A camera booted now: its boot loader last showed the time it is.
+    char secs[32];
+    snprintf(secs, sizeof secs, "%lld", static_cast<long long>(t - 1));
+    fresh_.replace_file(fresh_.root().host_path("proc/device-tree/fastosd_last_secs"), std::string(secs) + '\0');
     fresh_.write_driver(setting);
+    struct timespec mtime;
+    clock_gettime(CLOCK_REALTIME, &mtime);
+    fresh_.write_clock(t, mtime);
     fresh_.start();
 }
 
@@ -343,13 +380,17 @@ void Soak::keep_pictures(const Picture& live, const Picture& fresh) {
 }
 
 // Rounds of comparison after a fault cleared at live pass `cleared_at`: each
-// writes the next time of the compressed clock into both cameras and
-// compares the first pass of each that began after it. Returns the live
+// starts a fresh daemon on the second camera (driver description
+// `setting`), writes the next time of the compressed clock into both cameras
+// and compares the first pass of each that began after it. Returns the live
 // passes after the clear that the recovery took, or -1.
-int64_t Soak::compare_rounds(const char* kind, int64_t cleared_at, bool first_round_same_clock) {
+int64_t Soak::compare_rounds(const char* kind, int64_t cleared_at, bool first_round_same_clock,
+                             const DriverSetting& setting) {
     std::string last_difference;
     for (int round = 0; round < kMaxRounds; ++round) {
         const int64_t t = round == 0 && first_round_same_clock ? clock_.now() : clock_.next();
+        // A fresh daemon for every round: it has seen no fault and no clock step.
+        start_fresh(setting, t);
         struct timespec mtime;
         clock_gettime(CLOCK_REALTIME, &mtime);
         live_.write_clock(t, mtime);
@@ -443,9 +484,8 @@ void Soak::reset_live(const char* kind) {
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     fs::copy(template_ + "/proc", live_.root().host_path("proc"),
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    live_.new_boot();
     reported_clock_commands_ = 0;
-    start_live();
+    boot_live();
     std::string problem;
     if (!live_passes(1, &problem)) fail(std::string(kind) + ": after the reboot: " + problem);
 }
@@ -505,9 +545,6 @@ void Soak::run_fault(const Kind& kind) {
         clear = [this, path, original] { live_.replace_file(path, original); };
     };
 
-    // The fresh camera shows what the long-running one must come back to.
-    if (strcmp(name, "resize") != 0) start_fresh(cleared);
-
     if (strcmp(name, "resize") == 0) {
         // Each size is a new state, compared at once; the tour ends where it began.
         const StreamSetting sizes[] = {{2, 2496, 1872}, {2, 848, 480}, {2, 1920, 1080}, {2, 1280, 720}};
@@ -518,11 +555,10 @@ void Soak::run_fault(const Kind& kind) {
         tour.push_back(original);
         for (const StreamSetting& size : tour) {
             base_.streams[s] = size;
-            start_fresh(base_);
             live_.write_driver(base_);
             live_.poll(&problem);
             const int64_t at = live_.log().passes_begun();
-            const int64_t took = compare_rounds(name, at, false);
+            const int64_t took = compare_rounds(name, at, false, base_);
             if (took >= 0) {
                 ++figures_.recoveries;
                 figures_.worst_recovery = std::max(figures_.worst_recovery, took);
@@ -596,7 +632,6 @@ void Soak::run_fault(const Kind& kind) {
         struct timespec mtime;
         clock_gettime(CLOCK_REALTIME, &mtime);
         live_.write_clock(t, mtime);
-        fresh_.write_clock(t, mtime);
         detail = "to " + utc_text(t) + " UTC";
     } else if (strcmp(name, "restart") == 0) {
         const int status = live_.stop();
@@ -640,7 +675,7 @@ void Soak::run_fault(const Kind& kind) {
     clear();
     if (restarts && !live_.running()) supervise(true);
     live_.poll(&problem);
-    const int64_t took = compare_rounds(name, live_.log().passes_begun(), same_clock_first);
+    const int64_t took = compare_rounds(name, live_.log().passes_begun(), same_clock_first, cleared);
     if (took >= 0) {
         ++figures_.recoveries;
         figures_.worst_recovery = std::max(figures_.worst_recovery, took);
@@ -653,14 +688,11 @@ void Soak::run_fault(const Kind& kind) {
 
 int Soak::run(Figures* figures) {
     live_.write_driver(base_);
-    live_.new_boot();
-    start_live();
+    boot_live();
     const auto start = std::chrono::steady_clock::now();
     std::string problem;
     // A first comparison of the two cameras before any fault: the oracle itself must hold.
-    start_fresh(base_);
-    const int64_t took = compare_rounds("start", 0, false);
-    if (took < 0) return 1;
+    if (compare_rounds("start", 0, false, base_) < 0) reset_live("start");
     std::vector<const Kind*> restarting, others;
     for (const Kind& k : kKinds) {
         if (!applies(k)) continue;
@@ -728,7 +760,7 @@ void print_figures(const std::string& mode, const Figures& f) {
 [[noreturn]] void usage(const char* argv0) {
     fprintf(stderr,
             "usage: %s [--mode both|fastosd|freetype] [--only KIND,...] [--seed N] [--cycles N] [--minutes M]\n"
-            "          [--restart-every N] [--keep DIR] [--list]\n",
+            "          [--restart-every N] [--clock compressed|real] [--keep DIR] [--list]\n",
             argv0);
     exit(2);
 }
@@ -771,6 +803,10 @@ int main(int argc, char** argv) {
             options.minutes = atof(value().c_str());
         } else if (a == "--restart-every") {
             options.restart_every = std::max(1, atoi(value().c_str()));
+        } else if (a == "--clock") {
+            const std::string c = value();
+            if (c != "compressed" && c != "real") usage(argv[0]);
+            options.real_time = c == "real";
         } else if (a == "--keep") {
             options.keep = value();
         } else if (a == "--list") {
