@@ -173,17 +173,17 @@ public:
     int64_t next() {
         ++rounds_;
         if (real_time_) {
-            // One second a second from the start, past any step back.
-            now_ = std::max(high_ + 1, start_ + (steady_ms() - started_ms_) / 1000);
+            // One second a second from the start, less the steps back.
+            now_ = std::max(now_ + 1, start_ + (steady_ms() - started_ms_) / 1000 - behind_);
         } else if (just_anchored_) {
             just_anchored_ = false;
-            now_ = std::max(now_, high_) + 1;  // crosses the anchor
-        } else if (rounds_ % 3 == 0 && anchor_ < anchors_.size() && anchors_[anchor_] > std::max(now_, high_)) {
+            now_ += 1;  // crosses the mark
+        } else if (rounds_ % 3 == 0 && anchor_ < anchors_.size() && anchors_[anchor_] > now_) {
             now_ = anchors_[anchor_++];
             just_anchored_ = true;
         } else {
-            if (anchor_ < anchors_.size() && anchors_[anchor_] <= std::max(now_, high_)) ++anchor_;
-            now_ = std::max(now_, high_) + 3 * 3600 + 17 * 60 + 23;
+            while (anchor_ < anchors_.size() && anchors_[anchor_] <= now_) ++anchor_;
+            now_ += 3 * 3600 + 17 * 60 + 23;
         }
         high_ = std::max(high_, now_);
         return now_;
@@ -191,7 +191,14 @@ public:
     // A step back from the highest time shown so far.
     int64_t back(int64_t seconds) {
         now_ = high_ - seconds;
+        behind_ += high_ - now_;
         return now_;
+    }
+    // Past the highest time shown: where a daemon holding its last second
+    // after a small step back must follow again.
+    void past_high() {
+        if (real_time_) behind_ -= high_ + 1 - now_;
+        now_ = high_;
     }
     int64_t rounds() const { return rounds_; }
     size_t anchors_passed() const { return anchor_; }
@@ -201,6 +208,7 @@ private:
     bool real_time_;
     int64_t started_ms_;
     int64_t start_ = 0;
+    int64_t behind_ = 0;  // seconds the real-time clock was stepped back
     std::vector<int64_t> anchors_;
     size_t anchor_ = 0;
     bool just_anchored_ = false;
@@ -429,10 +437,11 @@ int64_t Soak::compare_rounds(const char* kind, int64_t cleared_at, bool first_ro
 }
 
 void Soak::check_clock_commands(const char* kind) {
+    // A boot empties var/log: one command is the boot's own.
     const int commands = live_.clock_commands();
-    if (commands > live_.boots() && commands > reported_clock_commands_) {
+    if (commands > 1 && commands > reported_clock_commands_) {
         fail(std::string(kind) + ": the clock was set again within one boot: var/log/date.log holds " +
-             std::to_string(commands) + " clock commands for " + std::to_string(live_.boots()) + " boot(s)");
+             std::to_string(commands) + " clock commands since the camera booted");
         reported_clock_commands_ = commands;
     }
 }
@@ -550,6 +559,7 @@ void Soak::run_fault(const Kind& kind) {
         const StreamSetting sizes[] = {{2, 2496, 1872}, {2, 848, 480}, {2, 1920, 1080}, {2, 1280, 720}};
         const int s = static_cast<int>(random_() % kSoakStreams);
         const StreamSetting original = base_.streams[s];
+        fprintf(stderr, "[%s] %-18s stream %d\n", mode_.c_str(), name, s);
         std::vector<StreamSetting> tour(std::begin(sizes), std::end(sizes));
         std::shuffle(tour.begin(), tour.end(), random_);
         tour.push_back(original);
@@ -671,6 +681,7 @@ void Soak::run_fault(const Kind& kind) {
         }
     }
     if (strcmp(name, "stream-unsupported") == 0) check_hidden(name, s);
+    if (strcmp(name, "clock-back-small") == 0) clock_.past_high();
     supervise(false);
     clear();
     if (restarts && !live_.running()) supervise(true);
