@@ -77,7 +77,7 @@ const Kind kKinds[] = {
     {"resize", "streams change size (a tour of 2496x1872, 848x480, 1280x720, 1920x1080)", true, true, false},
     {"logo-vanish", "the logo of a stream's size vanishes and comes back", true, true, false},
     {"logo-cut", "the logo is cut short, then mended", true, true, false},
-    {"logo-replace", "the logo is replaced by another size's logo, then mended", true, true, false},
+    {"logo-replace", "the logo is replaced by a larger size's logo, then mended", true, true, false},
     {"battery-vanish", "the battery icon vanishes and comes back", true, true, false},
     {"moon-vanish", "the moon icons vanish and come back", true, true, false},
     {"unit-cut", "a temperature unit icon is cut short, then mended", true, true, false},
@@ -279,6 +279,7 @@ private:
     void reset_live(const char* kind);
     void run_fault(const Kind& kind);
     void service_until_running(const char* kind, int expected_status, int min_failures);
+    void settle_after_refusal(const char* kind, int expected_status);
     std::string pristine(const std::string& rel) const { return read_file(template_ + "/etc/init.d/Qirel_Res/" + rel); }
     StreamSetting& pick_stream(int* s);
     void keep_pictures(const Picture& live, const Picture& fresh);
@@ -356,7 +357,7 @@ bool Soak::live_passes(int count, std::string* problem) {
 }
 
 // A camera booted just now, about to be shown time `t`: its boot loader last
-// showed the second before, and its clock file holds `t` already.
+// showed the second before.
 void Soak::start_fresh(const DriverSetting& setting, int64_t t) {
     if (fresh_.running()) {
         const int status = fresh_.stop();
@@ -368,9 +369,9 @@ void Soak::start_fresh(const DriverSetting& setting, int64_t t) {
     snprintf(secs, sizeof secs, "%lld", static_cast<long long>(t - 1));
     fresh_.replace_file(fresh_.root().host_path("proc/device-tree/fastosd_last_secs"), std::string(secs) + '\0');
     fresh_.write_driver(setting);
-    struct timespec mtime;
-    clock_gettime(CLOCK_REALTIME, &mtime);
-    fresh_.write_clock(t, mtime);
+    // Its clock file appears with the round's write, as the long-running
+    // camera's changes then: both clocks start from `t` at the same moment.
+    fresh_.root().remove("sim/clock");
     fresh_.start();
 }
 
@@ -526,6 +527,30 @@ void Soak::service_until_running(const char* kind, int expected_status, int min_
     if (failures < min_failures) fail(std::string(kind) + ": the daemon did not end as the refusal should end it");
 }
 
+// An instance started while the refusal stood may still end by it after the
+// rule went; the one after it must run.
+void Soak::settle_after_refusal(const char* kind, int expected_status) {
+    std::string problem;
+    const int64_t deadline = steady_ms() + 20000;
+    while (steady_ms() < deadline) {
+        if (!live_.running()) {
+            instance_passes_before_ += live_.log().passes_begun();
+            if (live_.exit_status() != expected_status) {
+                fail(std::string(kind) + ": after the rule went the daemon ended with status " +
+                     std::to_string(live_.exit_status()));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(kRestartDelayMs));
+            ++figures_.restarts;
+            start_live();
+            continue;
+        }
+        if (!live_.poll(&problem)) break;
+        if (live_.log().pass_ended(1, 150)) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    fail(std::string(kind) + ": the daemon did not run again after the rule went");
+}
+
 void Soak::run_fault(const Kind& kind) {
     const char* name = kind.name;
     std::string problem;
@@ -591,7 +616,8 @@ void Soak::run_fault(const Kind& kind) {
     } else if (strcmp(name, "logo-cut") == 0) {
         file_fault(folder + "osdlogo-8bit.bmp", 'c', "");
     } else if (strcmp(name, "logo-replace") == 0) {
-        const std::string other = target.width == 848 ? "osd_res_8bit_1280_720/" : "osd_res_8bit_848_480/";
+        // A larger picture than the place has, where there is one.
+        const std::string other = target.width == 2496 ? "osd_res_8bit_848_480/" : "osd_res_8bit_2496_1872/";
         file_fault(folder + "osdlogo-8bit.bmp", 'r', pristine(other + "osdlogo-8bit.bmp"));
     } else if (strcmp(name, "battery-vanish") == 0) {
         file_fault(folder + "battery/ba03-8bit.bmp", 'v', "");
@@ -656,6 +682,7 @@ void Soak::run_fault(const Kind& kind) {
         live_.write_driver(refusing);
         service_until_running(name, 1, 2);
         live_.write_driver(base_);
+        settle_after_refusal(name, 1);
     } else if (strcmp(name, "refuse-start") == 0) {
         DriverSetting refusing = base_;
         refusing.fail_rules.push_back("fail query_buf");
@@ -666,6 +693,7 @@ void Soak::run_fault(const Kind& kind) {
         start_live();
         service_until_running(name, 255, 2);
         live_.write_driver(base_);
+        settle_after_refusal(name, 255);
     } else if (strcmp(name, "missing-at-start") == 0) {
         file_fault(freetype_ ? "ttf/vector.ttf" : glyphs + (random_() % 2 ? "_f_i.bin" : "_f_m.bin"), 'v', "");
         live_.stop();
