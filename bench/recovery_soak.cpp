@@ -422,7 +422,10 @@ int64_t Soak::compare_rounds(const char* kind, int64_t cleared_at, bool first_ro
         const std::string difference = picture_difference(live, fresh);
         const int64_t passes = live.pass - cleared_at;
         if (difference.empty()) {
-            if (passes > kAllowedPasses) {
+            // The first round's pass is the first one the protocol can see
+            // (a restarted daemon may be a pass on by then): only a later
+            // round past the allowance is a late recovery.
+            if (round > 0 && passes > kAllowedPasses) {
                 fail(std::string(kind) + ": recovered only " + std::to_string(passes) + " passes after the fault " +
                      "cleared (clock " + utc_text(t) + " UTC); before that: " + last_difference);
             }
