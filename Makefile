@@ -46,16 +46,25 @@ asan: deps
 
 # Many passes in one process, printing resident memory, descriptors and
 # allocations at the start and the end (bench/soak.cpp): a million in the
-# same-as-fast-OSD mode and 200 000 in the FreeType mode. soak-check runs a
-# tenth of it under LeakSanitizer, as CI does.
+# same-as-fast-OSD mode and 200 000 in the FreeType mode. Then the recovery
+# soak (bench/recovery_soak.cpp): an hour a mode of faults applied to the
+# running daemon and cleared, its pictures compared with a fresh daemon's,
+# with the restarting faults every fourth round of the schedule so that one
+# daemon lives long enough for its memory to be followed. soak-check runs a
+# tenth of the first and one round of every fault (under three minutes) under
+# LeakSanitizer, as CI does.
+RECOVERY_SOAK_MINUTES ?= 60
+RECOVERY_SOAK_SEED ?= 1
 .PHONY: soak soak-check
 soak: build
 	$(BUILD)/bin/stampel_soak 1
+	$(BUILD)/bin/stampel_recovery_soak --minutes $(RECOVERY_SOAK_MINUTES) --restart-every 4 --seed $(RECOVERY_SOAK_SEED)
 
 soak-check: deps
 	cmake -S . -B $(BUILD)-lsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTAMPEL_LEAK_CHECK=ON -DBUILD_TESTING=ON $(CMAKE_FLAGS)
-	cmake --build $(BUILD)-lsan -j $(JOBS) --target stampel_soak
+	cmake --build $(BUILD)-lsan -j $(JOBS) --target stampel_soak stampel_recovery_soak
 	$(BUILD)-lsan/bin/stampel_soak 0.1
+	$(BUILD)-lsan/bin/stampel_recovery_soak --cycles 1 --seed $(RECOVERY_SOAK_SEED)
 
 # The passes next to their anchors in one run (SDL_ttf is a dependency of this
 # bench only), then instructions per pass and the time to the first overlay.
