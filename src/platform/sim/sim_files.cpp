@@ -178,7 +178,7 @@ int platform_mkdir(const char* path, mode_t mode) {
         errno = ENAMETOOLONG;
         return -1;
     }
-    if (host[0] == '/' && sim_make_parent_dirs(host) < 0) return -1;
+    if (path[0] == '/' && sim_make_parent_dirs(host) < 0) return -1;
     return mkdir(host, mode);
 }
 
