@@ -127,7 +127,8 @@ time_t stream1_seconds() {
     }
     const int64_t now = platform_time();
     int64_t shown = now;
-    const bool small_step_back = now < reference && reference - now <= kLongestClockHoldSeconds;
+    // Written so that nothing overflows, whatever the boot loader's seconds.
+    const bool small_step_back = now < reference && now >= reference - kLongestClockHoldSeconds;
     if (small_step_back) {
         if (!clock.holding) {
             clock.holding = 1;

@@ -114,7 +114,7 @@ protected:
         root.write_file("proc/device-tree/kx_time_zone", std::string("8\0", 2));
     }
     // Boot loader's last shown seconds.
-    void set_boot_secs(long secs) {
+    void set_boot_secs(long long secs) {
         root.write_file("proc/device-tree/fastosd_last_secs", std::to_string(secs) + std::string("\0", 1));
     }
 };
@@ -147,7 +147,7 @@ TEST_F(DateTimeTest, MoonIconNumberRunsFromTwentyNineToZero) {
 TEST_F(DateTimeTest, StreamOneFollowsTheClockAndHoldsOnlyOverSmallStepsBack) {
     const long s = 1707566400;  // 2024-02-10 12:00:00 UTC
     struct Step { long now; const char* shown; };
-    struct Scenario { const char* name; long boot; std::vector<Step> steps; };
+    struct Scenario { const char* name; long long boot; std::vector<Step> steps; };
     const Scenario scenarios[] = {
         {"steps ahead and back",
          s,
@@ -190,6 +190,11 @@ TEST_F(DateTimeTest, StreamOneFollowsTheClockAndHoldsOnlyOverSmallStepsBack) {
          {
              {s - 11, "11:59:49"},
              {s - 10, "11:59:50"},
+         }},
+        {"the largest boot loader's time is far ahead too",
+         9223372036854775806LL,
+         {
+             {s, "12:00:00"},
          }},
     };
     for (const Scenario& scenario : scenarios) {
