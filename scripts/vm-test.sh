@@ -11,12 +11,18 @@
 # as on a camera, read through the kernel's own /proc/device-tree. Two boards:
 #
 #   camera  every property of the boot loader: start-up without -r (the clock
-#           command run for real) and auto mode
-#   fixed   the same without kx_time_zone: the daemon then never refreshes
-#           date, time and moon icon, their texts stay at fixed placeholders,
-#           and the overlay's bytes do not depend on when a pass ran. Auto
-#           mode in both composition modes, a driver that loads late, an
-#           overlay request that fails, and the driver's own checks
+#           command run for real), a restart within the same boot (the
+#           clock left alone) and auto mode
+#   fixed   the same without kx_time_zone (said once; the clock is shown
+#           all the same). Auto mode in both composition modes, a driver
+#           that loads late, an overlay request that fails, and the
+#           driver's own checks. The overlay buffers are compared byte for
+#           byte except the time areas, whose bytes depend on when a pass
+#           ran (every daemon sets both clocks to the same boot loader's
+#           time at its start, so date and moon do not)
+#
+# Each scenario stands for a fresh boot (the daemon's record under /run that
+# it took the clock over is removed first), but the restart.
 #
 # The guest (tests/kernel/vm-init.sh) prints its results on the console; this
 # script takes them apart and compares each scenario with the simulator build
@@ -148,7 +154,10 @@ driver_params=$(awk '
     printf "buffer_size=%d stream_state=%s stream_width=%s stream_height=%s\n", size, s, ws, hs
   }' "$roots/camera/dev/iav")
 
-machine=(-M virt -m 256)
+# No network: the board needs none, and without one qemu loads no network
+# boot ROM (efi-virtio.rom, from ipxe-qemu, which the packages above leave
+# out with the other recommends).
+machine=(-M virt -m 256 -nic none)
 qemu-system-arm "${machine[@]}" -machine dumpdtb="$vm/virt.dtb" >/dev/null 2>&1
 dtc -q -I dtb -O dts -o "$vm/virt.dts" "$vm/virt.dtb"
 # Each file under the root's proc/device-tree becomes a string property, as
@@ -298,6 +307,13 @@ STAMPEL_SIM_ROOT=$dir/root "$sim" -s 0,1 >"$dir/stdout" 2>"$dir/stderr" || statu
 echo "$status" >"$dir/status"
 sim_keep
 
+# The same root again: a restart within the same boot.
+sim_prepare restart "$simdir/startup/root"
+status=0
+STAMPEL_SIM_ROOT=$dir/root "$sim" -s 0,1 >"$dir/stdout" 2>"$dir/stderr" || status=$?
+echo "$status" >"$dir/status"
+sim_keep
+
 sim_auto auto-camera "$roots/camera"
 sim_auto auto "$roots/fixed"
 sim_auto auto-freetype "$roots/fixed" -f 0
@@ -372,6 +388,17 @@ date_line=$(date -u -d "@$((secs + 1))" '+%a %b %e %H:%M:%S %Z %Y')
 messages() {
   awk -v d="$date_line" '$0 != d' "$1" | sed -E 's/start = 0x[0-9a-fx]+/start = ADDR/; s/ t:[0-9]+/ t:T/' | uniq
 }
+# A copy of DIR's overlay buffer with the bytes of the time area (number
+# AREA of every overlay record in DIR's log) zeroed: they hold the time a
+# pass ran, which a board and the simulator cannot share.
+without_time() { # DIR AREA OUT
+  cp "$1/overlay.buf" "$3"
+  jq -r --argjson a "$2" 'select(.request == "set_overlay_insert" and .result == 0) | .areas[$a]
+    | select(.enable != 0) | "\(.data_offset) \(.pitch * .height)"' "$1/requests.log" | sort -u |
+    while read -r offset size; do
+      dd if=/dev/zero of="$3" bs=1 seek="$offset" count="$size" conv=notrunc status=none
+    done
+}
 all_accepted() { [ "$(requests "$1" | jq -s 'all(.result == 0)')" = true ]; }
 stopped_all() { # DIR: the last records hide the overlay of every stream
   [ "$(shutdown_records "$1" | jq -s --argjson n "$streams" \
@@ -434,6 +461,21 @@ names() { first_pass "$1" | jq -r .request; shutdown_records "$1" | jq -r .reque
 compare "set-up, first pass and shutdown request names as the simulator's" names "$C/auto-camera" "$S/auto-camera"
 compare_messages "$C/auto-camera" "$S/auto-camera"
 
+echo "restart (no -r, camera board, the same boot as startup, the clock set elsewhere)"
+check "ran" no_notes "$C/restart"
+same_status "$C/restart" "$S/restart"
+compare_messages "$C/restart" "$S/restart"
+compare "requests as the simulator's" requests "$C/restart" "$S/restart"
+before=$(cat "$C/restart/clock_before")
+after=$(cat "$C/restart/clock_after")
+echo "        clock before $before, after $after"
+check "the clock was left alone" test "$after" -ge "$before" -a "$after" -le $((before + 60))
+check "the daemon said so" grep -qx 'The clock was already taken over at this boot (/run/stampel/clock-taken): left alone' \
+  "$C/restart/stdout"
+check "the simulator ran no second clock command" test "$(wc -l <"$S/restart/root/var/log/date.log")" = 1
+
+# Time areas: area 11 in the default mode, 4 in the FreeType mode.
+declare -A time_area=([auto]=11 [auto-freetype]=4 [late]=11)
 for name in auto auto-freetype; do
   echo "$name (-r -s 0,1$([ $name = auto-freetype ] && echo ' -f 0'), fixed board, SIGTERM)"
   check "ran" no_notes "$F/$name"
@@ -444,7 +486,10 @@ for name in auto auto-freetype; do
   compare "set-up and first pass as the simulator's" first_pass "$F/$name" "$S/$name"
   compare "shutdown records as the simulator's" shutdown_records "$F/$name" "$S/$name"
   compare "each stream's distinct overlay records as the simulator's" distinct_records "$F/$name" "$S/$name"
-  same "overlay buffer byte for byte as the simulator's" "$F/$name/overlay.buf" "$S/$name/overlay.buf"
+  without_time "$F/$name" "${time_area[$name]}" "$cmpdir/$name.buf.vm"
+  without_time "$S/$name" "${time_area[$name]}" "$cmpdir/$name.buf.sim"
+  check "the time areas were found" bash -c "! cmp -s '$F/$name/overlay.buf' '$cmpdir/$name.buf.vm'"
+  same "overlay buffer byte for byte as the simulator's, time areas aside" "$cmpdir/$name.buf.vm" "$cmpdir/$name.buf.sim"
   compare_messages "$F/$name" "$S/$name"
 done
 
@@ -459,7 +504,9 @@ same_status "$F/late" "$S/late"
 compare_messages "$F/late" "$S/late"
 compare "set-up and first pass as the simulator's" first_pass "$F/late" "$S/late"
 compare "each stream's distinct overlay records as the simulator's" distinct_records "$F/late" "$S/late"
-same "overlay buffer byte for byte as the simulator's" "$F/late/overlay.buf" "$S/late/overlay.buf"
+without_time "$F/late" "${time_area[late]}" "$cmpdir/late.buf.vm"
+without_time "$S/late" "${time_area[late]}" "$cmpdir/late.buf.sim"
+same "overlay buffer byte for byte as the simulator's, time areas aside" "$cmpdir/late.buf.vm" "$cmpdir/late.buf.sim"
 
 echo "fail (the fourth overlay record fails)"
 check "ran" no_notes "$F/fail"

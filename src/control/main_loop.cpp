@@ -14,6 +14,7 @@
 #include "control/update_tick.h"
 #include "core/settings.h"
 #include "overlay/overlay_buffer.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -104,8 +105,18 @@ void handle_termination_signal(int signal_number) {
 
 void run_until_stopped() {
     start_tick_timer();
+    // Made after start-up has set the clock: only later steps count.
+    const int step_fd = platform_clock_step_fd();
     while (g_settings.running) {
-        if (take_pending_signals(-1) && g_settings.running) overlay_update_tick(SIGALRM);
+        struct pollfd waits[2] = {{signal_fd, POLLIN, 0}, {step_fd, POLLIN, 0}};
+        if (poll(waits, step_fd >= 0 ? 2 : 1, -1) <= 0) continue;
+        bool pass_due = (waits[0].revents & POLLIN) != 0 && take_pending_signals(0);
+        // A clock stepped by someone else (a time service) shows at once, and
+        // the tick falls just after its seconds from then on.
+        const bool stepped = step_fd >= 0 && (waits[1].revents & POLLIN) != 0 && platform_clock_stepped();
+        if (!g_settings.running) break;
+        if (pass_due || stepped) overlay_update_tick(SIGALRM);
+        if (stepped && g_settings.running) align_tick_timer();
     }
 }
 

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,9 +44,48 @@ void report_clock_command(int status) {
     }
 }
 
+// Records that the clock was taken over at this boot. It lives under /run,
+// which is emptied at every boot, so that a restart of the daemon within
+// the same boot (after a failed update, by the init system) never winds the
+// clock back to the boot loader's time.
+constexpr char kClockTakenFolder[] = "/run/stampel";
+constexpr char kClockTakenFile[] = "/run/stampel/clock-taken";
+
+bool clock_taken_at_this_boot() {
+    struct stat st;
+    return platform_stat(kClockTakenFile, &st) == 0;
+}
+
+// Writes the record with the command that set the clock. A failure is said
+// here, the one time the record is written in a process, and changes
+// nothing else: a restart then sets the clock again, as it always did.
+void record_clock_taken(const char* command) {
+    int error = 0;
+    if (platform_mkdir(kClockTakenFolder, 0755) < 0 && errno != EEXIST) {
+        error = errno;
+    } else {
+        std::unique_ptr<FILE, decltype(&fclose)> record(platform_fopen(kClockTakenFile, "w"), &fclose);
+        if (!record) {
+            error = errno;
+        } else {
+            errno = 0;
+            const bool written = fprintf(record.get(), "%s\n", command) >= 0 && fflush(record.get()) == 0;
+            if (!written) error = errno != 0 ? errno : EIO;
+            if (fclose(record.release()) != 0 && error == 0) error = errno;
+        }
+    }
+    if (error != 0)
+        printf("Cannot record that the clock was taken over (%s: %s): a restart will set it again\n",
+               kClockTakenFile, strerror(error));
+}
+
 // Reads the seconds that the boot loader's display last showed, and sets the
-// system clock one second past them.
+// system clock one second past them, once per boot.
 void set_clock_from_boot_loader() {
+    if (clock_taken_at_this_boot()) {
+        printf("The clock was already taken over at this boot (%s): left alone\n", kClockTakenFile);
+        return;
+    }
     // An unsigned number of up to 64 bits, so that times past 2038 (and past
     // 2106) are read as they are; one that is no time counts as missing.
     uint64_t secs = 0;
@@ -56,6 +97,9 @@ void set_clock_from_boot_loader() {
              t.second);
     printf("Init Set Time: %lld-%d-%d %d:%d:%d\n", year, t.month, t.day, t.hour, t.minute, t.second);
     report_clock_command(platform_run_clock_command(command));
+    // Recorded whether or not the command worked: a restart must not wind
+    // the clock back after someone else has set it.
+    record_clock_taken(command);
 }
 
 int disable_overlay_check() {

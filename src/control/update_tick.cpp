@@ -6,7 +6,9 @@
 
 #include "control/fastosd_update.h"
 #include "control/freetype_update.h"
+#include "control/tick_timer.h"
 #include "core/settings.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -23,11 +25,16 @@ void stop_after_failed_update(const char* message) {
 
 void overlay_update_tick(int /*signal_number*/) {
     if (!g_settings.running) return;
+    // Where in the second the pass began: a slowed tick that no longer falls
+    // just after the wall clock's second (the clock was stepped) is aligned
+    // again after the pass.
+    const int64_t started = platform_time_ns();
     if (static_cast<uint8_t>(g_settings.flag_linuxosd_same_fastosd) == 0) {
         if (update_all_overlay() < 0) stop_after_failed_update("update_all_overlay failed!");
-        return;
+    } else if (update_all_overlay_same_fastosd() < 0) {
+        stop_after_failed_update("update_all_overlay_same_fastosd failed!");
     }
-    if (update_all_overlay_same_fastosd() < 0) stop_after_failed_update("update_all_overlay_same_fastosd failed!");
+    if (g_settings.running) keep_tick_timer_in_phase(started);
 }
 
 bool an_update_failed() { return update_failed; }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <sys/stat.h>
@@ -35,6 +36,9 @@ FILE* platform_fopen(const char* path, const char* mode);
 // stat(2) of a file of the camera.
 int platform_stat(const char* path, struct stat* st);
 
+// mkdir(2) of a folder of the camera (the runtime folder under /run).
+int platform_mkdir(const char* path, mode_t mode);
+
 // Where code that opens a file of the camera by itself (FreeType opening the
 // font) finds `path`: written into `out` (`size` bytes, terminated). Returns
 // 0, or -1 when it does not fit (`out` then holds a cut path).
@@ -43,5 +47,19 @@ int platform_file_path(const char* path, char* out, size_t size);
 // Runs the clock-setting shell command (date -s "..."); returns system(3)'s result.
 int platform_run_clock_command(const char* command);
 
-// time(2): the wall clock in seconds since the epoch.
+// The wall clock in seconds since the epoch: platform_time_ns() rounded
+// down, so that both always agree on the second.
 time_t platform_time();
+
+// The wall clock in nanoseconds since the epoch (clock_gettime with
+// CLOCK_REALTIME): what the tick follows to fall just after each second.
+int64_t platform_time_ns();
+
+// A descriptor that polls readable when the wall clock has been stepped (set
+// by someone, rather than run on), so that the tick can follow at once; -1
+// when the backend cannot tell. Made on the first call; it stays open.
+int platform_clock_step_fd();
+
+// Takes what the step descriptor holds. Returns true when the clock may have
+// been stepped since the last call (a false alarm costs one extra pass).
+bool platform_clock_stepped();

@@ -15,9 +15,11 @@ namespace {
 
 StatusClock status_clock[kStreamCount];
 
-// Set once the time-zone property could be opened; until then no call
-// refreshes anything.
-bool time_zone_read = false;
+// The time-zone property is looked for once; whether it was there only
+// decides whether its absence is reported. Its value is not applied: the
+// shown time is UTC either way.
+bool time_zone_looked_for = false;
+bool time_zone_found = false;
 
 const uint16_t lunar_days_before_month[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 
@@ -105,8 +107,12 @@ uint8_t get_moon_phase(uint16_t year, uint8_t month, uint8_t day) {
 
 namespace {
 
-// The seconds stream 1 shows: from the boot loader's last value on, moving
-// by at most one second per call towards the clock, and never back.
+// The seconds stream 1 shows. It follows the clock, except that a small step
+// back (a time-sync correction of a clock that ran fast) holds the shown
+// time until the clock has caught up, so that no second is shown twice. How
+// long a hold lasts is measured by the clock's own running (the sum of its
+// forward moves), so that further small steps back during a hold cannot
+// freeze the shown time for longer than kLongestClockHoldSeconds.
 time_t stream1_seconds() {
     StatusClock& clock = status_clock[1];
     int64_t reference;
@@ -120,14 +126,25 @@ time_t stream1_seconds() {
         reference = clock.last_shown_secs;
     }
     const int64_t now = platform_time();
-    int64_t shown;
-    if (now < reference) {
-        shown = reference;  // the clock was set back: hold until it catches up
-    } else if (now - reference > 1) {
-        shown = reference + 1;  // a jump ahead is caught up one second per call
+    int64_t shown = now;
+    // Written so that nothing overflows, whatever the boot loader's seconds.
+    const bool small_step_back = now < reference && now >= reference - kLongestClockHoldSeconds;
+    if (small_step_back) {
+        if (!clock.holding) {
+            clock.holding = 1;
+            clock.held_secs = 0;
+        } else if (now > clock.last_clock_secs) {
+            clock.held_secs += now - clock.last_clock_secs;
+        }
+        if (clock.held_secs < kLongestClockHoldSeconds) {
+            shown = reference;
+        } else {
+            clock.holding = 0;  // held long enough: the clock again
+        }
     } else {
-        shown = now;
+        clock.holding = 0;
     }
+    clock.last_clock_secs = now;
     clock.last_shown_secs = shown;
     return static_cast<time_t>(shown);
 }
@@ -144,11 +161,12 @@ int update_datetime_moonphase_info() {
                static_cast<int>(g_update_stream_id), static_cast<long long>(t));
     }
 
-    // Nothing is shown until the boot loader has published its time zone.
-    if (!time_zone_read) {
+    // A board without the time-zone property shows the clock all the same;
+    // the reader reports the missing property, once.
+    if (!time_zone_looked_for) {
+        time_zone_looked_for = true;
         int32_t zone = 0;
-        if (device_tree_read_int("kx_time_zone", &zone) != 0) return 0;
-        time_zone_read = true;
+        time_zone_found = device_tree_read_int("kx_time_zone", &zone) == 0;
     }
 
     struct tm tm_utc;
@@ -173,9 +191,10 @@ int update_datetime_moonphase_info() {
 
 const StatusClock& shown_clock(int stream) { return status_clock[stream]; }
 
-bool time_zone_seen() { return time_zone_read; }
+bool time_zone_seen() { return time_zone_found; }
 
 void datetime_moon_reset() {
     for (StatusClock& clock : status_clock) clock = StatusClock{};
-    time_zone_read = false;
+    time_zone_looked_for = false;
+    time_zone_found = false;
 }

@@ -10,7 +10,14 @@ struct StatusClock {
     uint8_t boot_secs_loaded;  // the boot loader's seconds have been read
     int64_t boot_secs;         // the boot loader's last seconds value
     int64_t last_shown_secs;   // the seconds shown by the last call
+    uint8_t holding;           // the clock is behind the shown time, which holds
+    int64_t held_secs;         // seconds the clock has run since the hold began
+    int64_t last_clock_secs;   // the clock as the last call read it
 };
+
+// The largest step back of the clock over which stream 1's shown time holds,
+// and the longest it holds while the clock runs.
+constexpr int64_t kLongestClockHoldSeconds = 10;
 
 // The largest boot-loader seconds value taken as a time: one second more must
 // still be a time (start-up sets the clock one second past it).
@@ -19,11 +26,14 @@ constexpr uint64_t kLargestBootSeconds = static_cast<uint64_t>(INT64_MAX) - 1;
 // Refreshes the date text (slot 3, "MM/DD/YYYY"), the time text (slot 4,
 // "HH:MM:SS", UTC) and the moon icon path (bitmap slot 4) from the clock.
 // For stream 1 the shown clock starts from the seconds the boot loader's
-// fast on-screen display showed last and moves by at most one second per
-// call: a clock that jumped ahead is caught up one second per call, and while
-// the clock is behind the shown time (it was set back) the shown time holds,
-// so it never goes backwards and never runs ahead of the clock. Nothing is refreshed until the time-zone property
-// of the device tree can be opened. Always returns 0.
+// fast on-screen display showed last and follows the clock, with one
+// exception: when the clock is behind the shown time by at most
+// kLongestClockHoldSeconds (a time-sync correction), the shown time holds
+// until the clock has caught up, so that no second is shown twice; it holds
+// for at most kLongestClockHoldSeconds of running clock. A step ahead, and a
+// larger step back, are followed at once. The time-zone property of the
+// device tree is looked for once; without it the clock is shown all the same
+// (its value is not applied either way). Always returns 0.
 int update_datetime_moonphase_info();
 
 // Lunar day (moon age) of a Gregorian date, 1 to 30. Dates of 2000 to 2020
@@ -37,7 +47,8 @@ uint8_t is_leap_year(uint16_t year);
 // The clock kept for stream `stream` (0 to 7).
 const StatusClock& shown_clock(int stream);
 
-// Whether the time-zone property has been opened (texts are refreshed).
+// Whether the time-zone property was found when it was looked for (once,
+// in the first call).
 bool time_zone_seen();
 
 // Forgets the clocks and the time-zone property, as at process start.

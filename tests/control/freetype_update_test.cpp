@@ -296,12 +296,14 @@ TEST_F(FreeTypePass, SlowsTheTickToOneSecondOnlyOnceAndOnlyAfterASubmission) {
     EXPECT_EQ(tick_timer_value().it_interval.tv_sec, 0);
 
     root().write_file("dev/iav", driver_config({"stream 1 2 1920 1080"}));
+    // 300 ms into the second: the first slow expiry falls 5 ms past the next.
+    sim_clock_fix_ns(static_cast<int64_t>(kNow) * 1000000000LL + 300000000LL);
     ASSERT_EQ(pass(), 0);
     EXPECT_EQ(g_settings.tick_rearm_pending, 0);
     EXPECT_EQ(tick_timer_value().it_interval.tv_sec, 1);
     EXPECT_EQ(tick_timer_value().it_interval.tv_usec, 0);
-    EXPECT_EQ(tick_timer_value().it_value.tv_sec, 1);
-    EXPECT_EQ(tick_timer_value().it_value.tv_usec, 0);
+    EXPECT_EQ(tick_timer_value().it_value.tv_sec, 0);
+    EXPECT_EQ(tick_timer_value().it_value.tv_usec, 705000);
 
     tick_timer_reset();
     ASSERT_EQ(pass(), 0);

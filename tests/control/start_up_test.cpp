@@ -108,6 +108,79 @@ TEST(StartUp, SaysWhenTheClockCommandFails) {
     EXPECT_EQ(root.read_file("var/log/date.log"), "date -s \"2021-3-8 20:1:52\"\n");
 }
 
+// A restart within one boot (the init system starting a daemon that
+// failed) leaves the clock alone; the record under /run, which a boot
+// empties, says whether the clock was taken over yet.
+TEST(StartUp, SetsTheClockOnlyAtTheFirstStartOfABoot) {
+    TempSimRoot root;
+    root.write_file("dev/iav", driver_config());
+    root.write_file("proc/device-tree/fastosd_last_secs", "1615233711");
+    const std::string command = "date -s \"2021-3-8 20:1:52\"\n";
+
+    ProgramResult first = run_program("stampel", {"-c", "1"}, env_for(root));
+    EXPECT_EQ(first.exit_status, 0);
+    const std::string set = "qz_adc_channel_num:1\nInit Set Time: 2021-3-8 20:1:52\n"
+                            "****stampel_cpio disabale iav check ok!!!\n";
+    EXPECT_EQ(first.out.find(set), 0u) << first.out;
+    EXPECT_EQ(root.read_file("run/stampel/clock-taken"), command);
+
+    const char restarted[] = "The clock was already taken over at this boot (/run/stampel/clock-taken): left alone\n";
+    for (int restart = 0; restart < 2; restart++) {
+        ProgramResult again = run_program("stampel", {"-c", "1"}, env_for(root));
+        EXPECT_EQ(again.exit_status, 0);
+        EXPECT_EQ(again.out.find(std::string("qz_adc_channel_num:1\n") + restarted +
+                                 "****stampel_cpio disabale iav check ok!!!\n"),
+                  0u)
+            << again.out;
+        EXPECT_FALSE(contains(again.out, "Init Set Time")) << again.out;
+    }
+    EXPECT_EQ(root.read_file("var/log/date.log"), command);
+
+    // A new boot: /run is empty again.
+    root.remove("run");
+    ProgramResult after_boot = run_program("stampel", {"-c", "1"}, env_for(root));
+    EXPECT_EQ(after_boot.out.find(set), 0u) << after_boot.out;
+    EXPECT_EQ(root.read_file("var/log/date.log"), command + command);
+}
+
+// A clock command that failed is recorded all the same: a restart must not
+// wind back a clock that someone else has set since.
+TEST(StartUp, RecordsTheTakeOverEvenWhenTheCommandFailed) {
+    TempSimRoot root;
+    root.write_file("dev/iav", driver_config());
+    root.write_file("sim/date_status", "1");
+    EXPECT_EQ(run_program("stampel", {"-c", "1"}, env_for(root)).exit_status, 0);
+    root.remove("sim/date_status");
+    ProgramResult again = run_program("stampel", {"-c", "1"}, env_for(root));
+    EXPECT_TRUE(contains(again.out, "left alone\n")) << again.out;
+    EXPECT_EQ(split_lines(root.read_file("var/log/date.log")).size(), 1u);
+}
+
+TEST(StartUp, SaysOnceWhenTheTakeOverCannotBeRecordedAndGoesOn) {
+    struct Case { const char* blocker; const char* error; };
+    const Case cases[] = {
+        {"run", "Not a directory"},          // no folder /run/stampel can be made
+        {"run/stampel", "Not a directory"},  // a file where the folder should be
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.blocker);
+        TempSimRoot root;
+        root.write_file("dev/iav", driver_config());
+        root.write_file(c.blocker, "");
+        const std::string said = std::string("Init Set Time: 1970-1-1 0:0:1\n") +
+                                 "Cannot record that the clock was taken over (/run/stampel/clock-taken: " + c.error +
+                                 "): a restart will set it again\n****stampel_cpio disabale iav check ok!!!\n";
+        for (int start = 0; start < 2; start++) {
+            ProgramResult r = run_program("stampel", {"-c", "1"}, env_for(root));
+            EXPECT_EQ(r.exit_status, 0);
+            EXPECT_TRUE(contains(r.out, said)) << r.out;
+            EXPECT_EQ(r.out.find("Cannot record"), r.out.rfind("Cannot record")) << r.out;
+        }
+        // Nothing recorded: each start set the clock.
+        EXPECT_EQ(split_lines(root.read_file("var/log/date.log")).size(), 2u);
+    }
+}
+
 TEST(StartUp, FailuresExitWith255) {
     struct Case {
         std::string driver_line;

@@ -254,10 +254,11 @@ long time_of_stream1(const TempSimRoot& root) {
     return h * 3600L + m * 60L + sec;
 }
 
-// A time-sync correction sets the wall clock back ten seconds: stream 1's
-// shown time holds (it never goes back and never runs ahead of the clock),
-// and follows the clock again once the clock has caught up.
-TEST(StreamsAndClock, StreamOneTimeHoldsWhileTheClockIsBehindItThenFollows) {
+// A time-sync correction sets the wall clock back three seconds: stream 1's
+// shown time holds (no second shown twice) and follows the clock again once
+// the clock has caught up. A step ahead and a large step back are followed
+// at once.
+TEST(StreamsAndClock, StreamOneTimeHoldsOverASmallStepBackAndFollowsOtherSteps) {
     const long long midnight = 2214518400LL;  // 2040-03-05
     const long noon = 12 * 3600L;
     TempSimRoot root;
@@ -267,25 +268,32 @@ TEST(StreamsAndClock, StreamOneTimeHoldsWhileTheClockIsBehindItThenFollows) {
     RunningProgram p("stampel", {"-r", "-s", "1"}, env_for(root));
     ASSERT_TRUE(wait_until([&] { return time_of_stream1(root) >= noon + 1; }, 5000)) << p.out_so_far();
 
-    root.write_file("sim/clock", std::to_string(midnight + noon - 10));
     const long held = time_of_stream1(root);
+    root.write_file("sim/clock", std::to_string(midnight + held - 3));
     const size_t passes = shown_records(root, 1).size();
-    ASSERT_TRUE(wait_until([&] { return shown_records(root, 1).size() >= passes + 4; }, 5000));
-    // Two seconds later the clock is still eight seconds behind: the time
-    // held, neither back with the clock nor on by a second per pass.
+    ASSERT_TRUE(wait_until([&] { return shown_records(root, 1).size() >= passes + 3; }, 5000));
+    // The clock is still behind: the time held, neither back with the clock
+    // nor on (the clock may have moved on once before the step).
     const long during = time_of_stream1(root);
     EXPECT_GE(during, held);
     EXPECT_LE(during, held + 1);
+    // The clock catches up within three seconds; from then on the time
+    // follows it.
+    ASSERT_TRUE(wait_until([&] { return time_of_stream1(root) >= during + 1; }, 6000)) << time_of_stream1(root);
 
-    // The clock catches up with the shown time: from then on the time
-    // follows it, within a second.
-    root.write_file("sim/clock", std::to_string(midnight + during));
-    ASSERT_TRUE(wait_until([&] { return time_of_stream1(root) >= during + 2; }, 5000)) << time_of_stream1(root);
-    const size_t now_passes = shown_records(root, 1).size();
-    ASSERT_TRUE(wait_until([&] { return shown_records(root, 1).size() >= now_passes + 2; }, 5000));
-    const long followed = time_of_stream1(root);
-    EXPECT_GE(followed, during + 2);
-    EXPECT_LE(followed, during + 5);
+    struct Step { const char* what; long to; };
+    const Step steps[] = {
+        {"an hour ahead", 15 * 3600L},
+        {"a minute back", 15 * 3600L - 60},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        root.write_file("sim/clock", std::to_string(midnight + step.to));
+        // Followed at the next pass, not one second per pass.
+        ASSERT_TRUE(wait_until([&] { const long t = time_of_stream1(root); return t >= step.to && t <= step.to + 2; },
+                               3000))
+            << time_of_stream1(root);
+    }
     p.send_signal(SIGTERM);
     EXPECT_EQ(p.wait().exit_status, 0);
 }

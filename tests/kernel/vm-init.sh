@@ -24,6 +24,9 @@ mount -t sysfs sys /sys
 mount -t devtmpfs dev /dev
 mount -t debugfs debugfs /sys/kernel/debug
 mount -t tmpfs tmp /tmp
+# As on a camera: /run is emptied at every boot.
+mkdir -p /run
+mount -t tmpfs run /run
 
 up() { cut -d' ' -f1 /proc/uptime; }
 echo "@@boot $(up)"
@@ -51,10 +54,13 @@ dir=
 pid=
 t0=
 
+# Each scenario stands for a fresh boot of the camera (the daemon's record
+# that it took the clock over is gone), unless it is named as a restart.
 begin() {
   name=$1
   dir=$OUT/$name
   mkdir -p "$dir"
+  [ "${2:-}" = restart ] || rm -rf /run/stampel
   t0=$(up)
 }
 
@@ -112,6 +118,17 @@ auto_run() {
 camera_board() {
   # Start-up without -r: the clock command runs for real.
   begin startup
+  date +%s >"$dir/clock_before"
+  load
+  stampel -s 0,1 >"$dir/stdout" 2>"$dir/stderr"
+  echo $? >"$dir/status"
+  date +%s >"$dir/clock_after"
+  finish
+
+  # Started again within the same boot, after someone else set the clock:
+  # the daemon leaves the clock alone.
+  begin restart restart
+  date -s @946684800 >/dev/null
   date +%s >"$dir/clock_before"
   load
   stampel -s 0,1 >"$dir/stdout" 2>"$dir/stderr"

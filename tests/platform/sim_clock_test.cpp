@@ -4,6 +4,9 @@
 // from it.
 #include <ctime>
 #include <string>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/platform.h"
@@ -92,6 +95,63 @@ TEST_F(SimClockTest, ClockFileMovesTheClockWheneverItChanges) {
               "sim clock: /sim/clock holds \"soon\", not a number of seconds; ignored\n");
     EXPECT_GE(kept, times[3] + 1);
     EXPECT_LE(kept, times[3] + 2);
+}
+
+// A step takes effect when it was written: its phase within the second is
+// the writer's, whenever the daemon reads it.
+TEST_F(SimClockTest, ClockFileTakesEffectAtItsModificationTime) {
+    const int64_t second = 1000000000LL;
+    root.write_file("sim/clock", "2000000000\n");
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    // Written 2.3 s ago, to the nanosecond.
+    struct timespec times[2];
+    times[0] = now;
+    times[1] = now;
+    times[1].tv_sec -= 2;
+    times[1].tv_nsec -= 300000000L;
+    if (times[1].tv_nsec < 0) {
+        times[1].tv_nsec += second;
+        times[1].tv_sec -= 1;
+    }
+    ASSERT_EQ(utimensat(AT_FDCWD, root.host_path("sim/clock").c_str(), times, 0), 0);
+    const int64_t read = platform_time_ns();
+    EXPECT_GE(read, 2000000000LL * second + 2300000000LL);
+    EXPECT_LT(read, 2000000000LL * second + 2500000000LL);
+    EXPECT_EQ(platform_time(), 2000000002);
+    // Rounded down to the second, before 1970 too.
+    sim_clock_fix_ns(-1);
+    EXPECT_EQ(platform_time(), -1);
+    sim_clock_fix_ns(-second);
+    EXPECT_EQ(platform_time(), -1);
+}
+
+TEST_F(SimClockTest, StepDescriptorSaysWhenTheClockFileIsWritten) {
+    // Polls the descriptor until it is readable or `ms` pass.
+    auto readable = [](int fd, int ms) {
+        struct pollfd p = {fd, POLLIN, 0};
+        return poll(&p, 1, ms) > 0;
+    };
+    for (bool folder_first : {true, false}) {
+        SCOPED_TRACE(folder_first ? "sim folder there" : "sim folder made later");
+        TempSimRoot other;
+        other.use_in_process();
+        if (folder_first) other.write_file("sim/date_status", "0");
+        const int fd = platform_clock_step_fd();
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(platform_clock_step_fd(), fd);
+        EXPECT_FALSE(platform_clock_stepped());
+        if (folder_first) {
+            other.write_file("sim/date_status", "1");  // not the clock
+            EXPECT_FALSE(readable(fd, 100) && platform_clock_stepped());
+        }
+        other.write_file("sim/clock", "1000");
+        ASSERT_TRUE(readable(fd, 5000));
+        EXPECT_TRUE(platform_clock_stepped());
+        EXPECT_FALSE(platform_clock_stepped());
+        EXPECT_EQ(platform_time(), 1000);
+    }
+    root.use_in_process();
 }
 
 TEST_F(SimClockTest, DateStatusFileMakesTheCommandFailAndLeavesTheClock) {

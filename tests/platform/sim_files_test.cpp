@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/platform.h"
@@ -61,6 +63,33 @@ TEST_F(SimFilesTest, RelativePathsStayRelativeToTheWorkingDirectory) {
     ASSERT_EQ(chdir(cwd), 0);
     EXPECT_EQ(here, 0);
     EXPECT_EQ(under_root, -1);
+}
+
+// A camera always has /run; a root need not, given as an absolute path or
+// relative to the working directory (as scripts give it).
+TEST_F(SimFilesTest, MkdirMakesTheMissingFoldersAboveUnderTheRoot) {
+    char cwd[PATH_MAX];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    const std::string parent = root.path().substr(0, root.path().rfind('/'));
+    const std::string name = root.path().substr(parent.size() + 1);
+    for (bool relative : {false, true}) {
+        SCOPED_TRACE(relative ? "relative root" : "absolute root");
+        root.remove("run");
+        if (relative) {
+            ASSERT_EQ(chdir(parent.c_str()), 0);
+            setenv("STAMPEL_SIM_ROOT", name.c_str(), 1);
+        }
+        EXPECT_EQ(platform_mkdir("/run/stampel", 0755), 0);
+        struct stat st;
+        EXPECT_EQ(platform_stat("/run/stampel", &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        // Made already: as mkdir(2) says.
+        errno = 0;
+        EXPECT_EQ(platform_mkdir("/run/stampel", 0755), -1);
+        EXPECT_EQ(errno, EEXIST);
+        ASSERT_EQ(chdir(cwd), 0);
+        root.use_in_process();
+    }
 }
 
 TEST_F(SimFilesTest, StartRefusesAMissingRoot) {

@@ -3,6 +3,7 @@
 #include "status/datetime_moon.h"
 
 #include <string>
+#include <vector>
 
 #include "status_fixture.h"
 
@@ -113,7 +114,7 @@ protected:
         root.write_file("proc/device-tree/kx_time_zone", std::string("8\0", 2));
     }
     // Boot loader's last shown seconds.
-    void set_boot_secs(long secs) {
+    void set_boot_secs(long long secs) {
         root.write_file("proc/device-tree/fastosd_last_secs", std::to_string(secs) + std::string("\0", 1));
     }
 };
@@ -143,43 +144,74 @@ TEST_F(DateTimeTest, MoonIconNumberRunsFromTwentyNineToZero) {
     EXPECT_EQ(time_text(), "23:59:59");
 }
 
-TEST_F(DateTimeTest, StreamOneClockFollowsCatchesUpHoldsAndNeverRunsAway) {
+TEST_F(DateTimeTest, StreamOneFollowsTheClockAndHoldsOnlyOverSmallStepsBack) {
     const long s = 1707566400;  // 2024-02-10 12:00:00 UTC
-    g_update_stream_id = 1;
-    set_boot_secs(s);
-
     struct Step { long now; const char* shown; };
-    const Step steps[] = {
-        {s + 1, "12:00:01"},   // one second after the boot loader: the clock itself
-        {s + 2, "12:00:02"},   // follows
-        {s + 2, "12:00:02"},   // same second
-        {s + 12, "12:00:03"},  // jump ahead by ten: one second per call
-        {s + 12, "12:00:04"},
-        {s + 13, "12:00:05"},
-        {s + 13, "12:00:06"},
-        {s + 13, "12:00:07"},
-        {s + 13, "12:00:08"},
-        {s + 13, "12:00:09"},
-        {s + 13, "12:00:10"},
-        {s + 13, "12:00:11"},
-        {s + 13, "12:00:12"},
-        {s + 13, "12:00:13"},  // caught up
-        {s + 14, "12:00:14"},  // follows again
-        {s + 4, "12:00:14"},   // set back by ten: the shown time holds
-        {s + 13, "12:00:14"},
-        {s + 14, "12:00:14"},  // caught up
-        {s + 15, "12:00:15"},  // follows again, never ahead of the clock
-        {s - 100, "12:00:15"}, // set back far: holds
+    struct Scenario { const char* name; long long boot; std::vector<Step> steps; };
+    const Scenario scenarios[] = {
+        {"steps ahead and back",
+         s,
+         {
+             {s + 1, "12:00:01"},   // one second after the boot loader: the clock itself
+             {s + 2, "12:00:02"},   // follows
+             {s + 2, "12:00:02"},   // same second
+             {s + 12, "12:00:12"},  // a jump ahead is followed at once
+             {s + 13, "12:00:13"},
+             {s + 3, "12:00:13"},   // set back by ten: the shown time holds
+             {s + 8, "12:00:13"},
+             {s + 13, "12:00:13"},  // caught up: no second shown twice
+             {s + 14, "12:00:14"},  // follows again
+             {s + 3, "12:00:03"},   // set back by eleven: followed at once
+             {s + 4, "12:00:04"},
+             {s - 3600, "11:00:00"},  // an hour back: followed at once
+             {s + 86400, "12:00:00"},  // a day ahead: followed at once
+         }},
+        {"small steps back one after the other hold ten seconds of running clock at most",
+         s,
+         {
+             {s + 4, "12:00:04"},
+             {s + 0, "12:00:04"},   // back by four: holds
+             {s + 3, "12:00:04"},   // three seconds held
+             {s - 2, "12:00:04"},   // back again, still within ten of the shown time
+             {s + 2, "12:00:04"},   // seven
+             {s - 1, "12:00:04"},   // back again
+             {s + 2, "12:00:02"},   // ten seconds held: the clock again
+             {s + 3, "12:00:03"},
+         }},
+        {"a clock behind the boot loader's time by a little holds at that time",
+         s,
+         {
+             {s - 5, "12:00:00"},
+             {s, "12:00:00"},
+             {s + 1, "12:00:01"},
+         }},
+        {"a clock far behind the boot loader's time is shown as it is",
+         s,
+         {
+             {s - 11, "11:59:49"},
+             {s - 10, "11:59:50"},
+         }},
+        {"the largest boot loader's time is far ahead too",
+         9223372036854775806LL,
+         {
+             {s, "12:00:00"},
+         }},
     };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.now - s);
-        sim_clock_fix(step.now);
-        const std::string out = captured_stdout([] { update_datetime_moonphase_info(); });
-        EXPECT_EQ(out, "");
-        EXPECT_EQ(time_text(), step.shown);
+    for (const Scenario& scenario : scenarios) {
+        SCOPED_TRACE(scenario.name);
+        reset_daemon_state();
+        root.write_file("proc/device-tree/kx_time_zone", "8");
+        g_update_stream_id = 1;
+        set_boot_secs(scenario.boot);
+        for (const Step& step : scenario.steps) {
+            SCOPED_TRACE(step.now - s);
+            sim_clock_fix(step.now);
+            const std::string out = captured_stdout([] { update_datetime_moonphase_info(); });
+            EXPECT_EQ(out, "");
+            EXPECT_EQ(time_text(), step.shown);
+        }
+        EXPECT_EQ(shown_clock(1).boot_secs, scenario.boot);
     }
-    EXPECT_EQ(shown_clock(1).boot_secs, s);
-    EXPECT_EQ(shown_clock(1).last_shown_secs, s + 15);
 }
 
 TEST_F(DateTimeTest, StreamOneReadsBootSecondsOnlyOnce) {
@@ -187,36 +219,39 @@ TEST_F(DateTimeTest, StreamOneReadsBootSecondsOnlyOnce) {
     set_boot_secs(1000);
     sim_clock_fix(1001);
     captured_stdout([] { update_datetime_moonphase_info(); });
-    set_boot_secs(5000);  // a later change is not seen
+    // A later change is not seen: read again, 1005 would hold the time there.
+    set_boot_secs(1005);
     sim_clock_fix(1002);
     captured_stdout([] { update_datetime_moonphase_info(); });
     EXPECT_EQ(shown_clock(1).boot_secs, 1000);
     EXPECT_EQ(time_text(), "00:16:42");
 }
 
-TEST_F(DateTimeTest, MissingBootSecondsStartsFromTheEpochOnce) {
+TEST_F(DateTimeTest, MissingBootSecondsIsSaidOnceAndTheClockShown) {
     g_update_stream_id = 1;
     sim_clock_fix(1707566400);
     std::string out = captured_stdout([] { update_datetime_moonphase_info(); });
     EXPECT_EQ(out, "****Open /proc/device-tree/fastosd_last_secs error\n");
     EXPECT_EQ(shown_clock(1).boot_secs_loaded, 1);
     EXPECT_EQ(shown_clock(1).boot_secs, 0);
-    EXPECT_EQ(date_text(), "01/01/1970");
-    EXPECT_EQ(time_text(), "00:00:01");
-    EXPECT_EQ(moon_path(), kMoonDir + "moon06-8bit.bmp");  // lunar day 24
+    EXPECT_EQ(date_text(), "02/10/2024");
+    EXPECT_EQ(time_text(), "12:00:00");
+    EXPECT_EQ(moon_path(), kMoonDir + "moon29-8bit.bmp");  // lunar day 1
+    sim_clock_fix(1707566401);
     out = captured_stdout([] { update_datetime_moonphase_info(); });
     EXPECT_EQ(out, "");
-    EXPECT_EQ(time_text(), "00:00:02");
+    EXPECT_EQ(time_text(), "12:00:01");
 }
 
 TEST_F(DateTimeTest, BootSecondsWithoutANumberCountAsZero) {
     g_update_stream_id = 1;
     root.write_file("proc/device-tree/fastosd_last_secs", "");
-    sim_clock_fix(1707566400);
+    sim_clock_fix(5);  // within ten seconds ahead of 0: the clock, not 0
     const std::string out = captured_stdout([] { update_datetime_moonphase_info(); });
     EXPECT_EQ(out, "");
     EXPECT_EQ(shown_clock(1).boot_secs_loaded, 1);
-    EXPECT_EQ(time_text(), "00:00:01");
+    EXPECT_EQ(shown_clock(1).boot_secs, 0);
+    EXPECT_EQ(time_text(), "00:00:05");
 }
 
 TEST_F(DateTimeTest, OtherStreamsShowTheClockAndPrintIt) {
@@ -231,33 +266,44 @@ TEST_F(DateTimeTest, OtherStreamsShowTheClockAndPrintIt) {
     EXPECT_EQ(shown_clock(1).boot_secs_loaded, 0);
 }
 
-TEST_F(DateTimeTest, WaitsForTheTimeZoneWithoutTouchingTheTexts) {
+TEST_F(DateTimeTest, WithoutTheTimeZoneSaysSoOnceAndShowsTheClock) {
     root.remove("proc/device-tree/kx_time_zone");
     const long s = 1615233712;
-    g_update_stream_id = 1;
-    set_boot_secs(s - 1);
-    sim_clock_fix(s + 30);
-    for (int call = 0; call < 2; ++call) {
-        const std::string out = captured_stdout([] { update_datetime_moonphase_info(); });
-        EXPECT_EQ(out, "****Open /proc/device-tree/kx_time_zone error\n");
-        EXPECT_EQ(time_zone_seen(), false);
+    for (int stream : {1, 0}) {
+        SCOPED_TRACE(stream);
+        reset_daemon_state();
+        g_update_stream_id = stream;
+        set_boot_secs(s - 1);
+        const std::string debug = stream == 1 ? "" : "[update_datetime_moonphase_info:1758] g_update_stream_id:0 t:";
+        sim_clock_fix(s + 30);
+        std::string out = captured_stdout([] { update_datetime_moonphase_info(); });
+        EXPECT_EQ(out, debug + (stream == 1 ? "" : std::to_string(s + 30) + "\n") +
+                           "****Open /proc/device-tree/kx_time_zone error\n");
+        EXPECT_FALSE(time_zone_seen());
         EXPECT_EQ(date_text(), "03/08/2021");
-        EXPECT_EQ(time_text(), "20:01:52");
-        EXPECT_EQ(moon_path(), "Qirel_Res/osd_res_8bit/moon/moon15-8bit.bmp");
+        EXPECT_EQ(time_text(), "20:02:22");
+        EXPECT_EQ(moon_path(), kMoonDir + "moon05-8bit.bmp");
+
+        // Later calls say nothing more, and a property that appears later
+        // changes nothing: the shown time is UTC either way.
+        root.write_file("proc/device-tree/kx_time_zone", "8");
+        sim_clock_fix(s + 31);
+        out = captured_stdout([] { update_datetime_moonphase_info(); });
+        EXPECT_EQ(out, stream == 1 ? "" : debug + std::to_string(s + 31) + "\n");
+        EXPECT_EQ(time_text(), "20:02:23");
+        root.remove("proc/device-tree/kx_time_zone");
     }
-    // The shown clock kept stepping while the texts waited.
-    EXPECT_EQ(shown_clock(1).last_shown_secs, s + 1);
+}
 
+TEST_F(DateTimeTest, TimeZoneValueIsNotApplied) {
+    g_update_stream_id = 1;
+    set_boot_secs(1615233711);
     root.write_file("proc/device-tree/kx_time_zone", "not a number");
-    std::string out = captured_stdout([] { update_datetime_moonphase_info(); });
+    sim_clock_fix(1615233712);
+    const std::string out = captured_stdout([] { update_datetime_moonphase_info(); });
     EXPECT_EQ(out, "");
-    EXPECT_EQ(time_zone_seen(), true);
-    EXPECT_EQ(time_text(), "20:01:54");  // no offset applied
-
-    root.remove("proc/device-tree/kx_time_zone");  // read once: no longer needed
-    out = captured_stdout([] { update_datetime_moonphase_info(); });
-    EXPECT_EQ(out, "");
-    EXPECT_EQ(time_text(), "20:01:55");
+    EXPECT_TRUE(time_zone_seen());
+    EXPECT_EQ(time_text(), "20:01:52");
 }
 
 }  // namespace

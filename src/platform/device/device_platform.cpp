@@ -1,13 +1,37 @@
 // SPDX-License-Identifier: MIT
 //
 // The device backend: the real driver node, files and clock.
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include "platform/platform.h"
+
+#ifndef TFD_TIMER_CANCEL_ON_SET
+#define TFD_TIMER_CANCEL_ON_SET (1 << 1)
+#endif
+
+namespace {
+
+// A timer on the wall clock that never expires and is cancelled by the
+// kernel whenever the clock is set: its descriptor then polls readable.
+int step_fd = -1;
+
+bool arm_step_timer() {
+    struct itimerspec never = {};
+    never.it_value.tv_sec = std::numeric_limits<time_t>::max();
+    return timerfd_settime(step_fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &never, nullptr) == 0;
+}
+
+}  // namespace
 
 int platform_start() { return 0; }
 
@@ -23,6 +47,8 @@ FILE* platform_fopen(const char* path, const char* mode) { return fopen(path, mo
 
 int platform_stat(const char* path, struct stat* st) { return stat(path, st); }
 
+int platform_mkdir(const char* path, mode_t mode) { return mkdir(path, mode); }
+
 int platform_file_path(const char* path, char* out, size_t size) {
     const int length = snprintf(out, size, "%s", path);
     return length >= 0 && static_cast<size_t>(length) < size ? 0 : -1;
@@ -30,4 +56,35 @@ int platform_file_path(const char* path, char* out, size_t size) {
 
 int platform_run_clock_command(const char* command) { return system(command); }
 
-time_t platform_time() { return time(nullptr); }
+int64_t platform_time_ns() {
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+// Not time(2): it reads the coarse clock, which may still show the last
+// second a few milliseconds into the next one, just when the tick runs.
+time_t platform_time() {
+    const int64_t ns = platform_time_ns();
+    return static_cast<time_t>(ns >= 0 ? ns / 1000000000LL : -((-ns + 999999999LL) / 1000000000LL));
+}
+
+int platform_clock_step_fd() {
+    if (step_fd >= 0) return step_fd;
+    step_fd = timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (step_fd >= 0 && !arm_step_timer()) {
+        close(step_fd);
+        step_fd = -1;
+    }
+    return step_fd;
+}
+
+bool platform_clock_stepped() {
+    if (step_fd < 0) return false;
+    uint64_t expiries = 0;
+    if (read(step_fd, &expiries, sizeof expiries) < 0 && errno == ECANCELED) {
+        arm_step_timer();
+        return true;
+    }
+    return false;
+}

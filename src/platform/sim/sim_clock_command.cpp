@@ -91,7 +91,8 @@ int platform_run_clock_command(const char* command) {
     const int status = requested_exit_status(root);
     if (status != 0) return status << 8;
     time_t t = 0;
-    if (!parse_date_command(command, &t)) return kCommandFailed;
+    // A time the clock cannot hold is refused as Linux refuses it.
+    if (!parse_date_command(command, &t) || !sim_clock_can_hold(t)) return kCommandFailed;
     sim_clock_set_from(t);
     return 0;
 }

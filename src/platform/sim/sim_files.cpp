@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
@@ -21,18 +22,28 @@ namespace {
 
 enum class ClockMode { host, set_by_command, fixed };
 
+constexpr int64_t kNsPerSecond = 1000000000LL;
+
 struct SimClock {
     ClockMode mode = ClockMode::host;
-    time_t base = 0;            // wall time at the moment it was set
-    struct timespec mono_at_set = {0, 0};
+    int64_t base_ns = 0;    // wall time at the moment it was set (fixed: the time)
+    int64_t mono_at_set = 0;  // the monotonic clock at that moment
 };
 
 SimClock sim_clock;
 
-struct timespec monotonic_now() {
+int64_t monotonic_ns() {
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts;
+    return static_cast<int64_t>(ts.tv_sec) * kNsPerSecond + ts.tv_nsec;
+}
+
+// Sets the clock to `value_ns` as it was `ago_ns` ago: it reads that plus
+// the monotonic time since.
+void set_clock(int64_t value_ns, int64_t ago_ns) {
+    sim_clock.mode = ClockMode::set_by_command;
+    sim_clock.base_ns = value_ns;
+    sim_clock.mono_at_set = monotonic_ns() - (ago_ns > 0 ? ago_ns : 0);
 }
 
 // $STAMPEL_SIM_ROOT/sim/clock, as last read: a test moves the simulated wall
@@ -103,13 +114,15 @@ void follow_clock_file() {
     clock_file.seen = true;
     clock_file.content = text;
     int64_t seconds = 0;
-    if (!parse_seconds(text, &seconds)) {
+    if (!parse_seconds(text, &seconds) || !sim_clock_can_hold(seconds)) {
         std::string shown = text;
         while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r')) shown.pop_back();
         fprintf(stderr, "sim clock: /sim/clock holds \"%s\", not a number of seconds; ignored\n", shown.c_str());
         return;
     }
-    sim_clock_set_from(static_cast<time_t>(seconds));
+    // The step took effect when it was written, not now: the clock keeps
+    // the writer's phase within the second.
+    set_clock(seconds * kNsPerSecond, clock_file.read_at_ns - mtime_ns(st));
 }
 
 }  // namespace
@@ -157,11 +170,28 @@ int platform_stat(const char* path, struct stat* st) {
     return stat(host, st);
 }
 
+// A camera always has /run (a file system emptied at every boot); a root
+// need not: the folders above the one asked for are made as needed.
+int platform_mkdir(const char* path, mode_t mode) {
+    char host[PATH_MAX];
+    if (!sim_resolve(path, host, sizeof host)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    if (path[0] == '/' && sim_make_parent_dirs(host) < 0) return -1;
+    return mkdir(host, mode);
+}
+
 int platform_file_path(const char* path, char* out, size_t size) { return sim_resolve(path, out, size) ? 0 : -1; }
 
 void sim_clock_fix(time_t t) {
     sim_clock.mode = ClockMode::fixed;
-    sim_clock.base = t;
+    sim_clock.base_ns = static_cast<int64_t>(t) * kNsPerSecond;
+}
+
+void sim_clock_fix_ns(int64_t ns) {
+    sim_clock.mode = ClockMode::fixed;
+    sim_clock.base_ns = ns;
 }
 
 void sim_clock_release() {
@@ -173,25 +203,29 @@ void sim_clock_use_host() {
     clock_file = ClockFile();
 }
 
-void sim_clock_set_from(time_t t) {
-    sim_clock.mode = ClockMode::set_by_command;
-    sim_clock.base = t;
-    sim_clock.mono_at_set = monotonic_now();
+bool sim_clock_can_hold(int64_t seconds) {
+    // A margin of a year of running below the limit of 64-bit nanoseconds.
+    constexpr int64_t kLimit = INT64_MAX / kNsPerSecond - 366LL * 86400;
+    return seconds <= kLimit && seconds >= -kLimit;
 }
 
-time_t platform_time() {
+void sim_clock_set_from(time_t t) { set_clock(static_cast<int64_t>(t) * kNsPerSecond, 0); }
+
+int64_t platform_time_ns() {
     follow_clock_file();
     switch (sim_clock.mode) {
     case ClockMode::host:
-        return time(nullptr);
+        return wall_ns();
     case ClockMode::fixed:
-        return sim_clock.base;
-    case ClockMode::set_by_command: {
-        struct timespec now = monotonic_now();
-        time_t elapsed = now.tv_sec - sim_clock.mono_at_set.tv_sec;
-        if (now.tv_nsec < sim_clock.mono_at_set.tv_nsec) elapsed -= 1;
-        return sim_clock.base + elapsed;
+        return sim_clock.base_ns;
+    case ClockMode::set_by_command:
+        return sim_clock.base_ns + (monotonic_ns() - sim_clock.mono_at_set);
     }
-    }
-    return time(nullptr);
+    return wall_ns();
+}
+
+time_t platform_time() {
+    const int64_t ns = platform_time_ns();
+    // Rounded down, times before 1970 included.
+    return static_cast<time_t>(ns >= 0 ? ns / kNsPerSecond : -((-ns + kNsPerSecond - 1) / kNsPerSecond));
 }

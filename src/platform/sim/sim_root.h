@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <ctime>
 #include <string>
 
@@ -20,3 +21,8 @@ std::string sim_resolve(const char* path);
 // Sets the simulated wall clock as the clock command does: `t` now, moving on
 // with the monotonic clock.
 void sim_clock_set_from(time_t t);
+
+// Whether the clock can be set to `seconds`: it counts nanoseconds in 64
+// bits, as Linux does, so it holds times up to the year 2261 (and as far
+// before 1970).
+bool sim_clock_can_hold(int64_t seconds);
