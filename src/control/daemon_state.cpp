@@ -19,6 +19,7 @@
 #include "overlay/string_area.h"
 #include "overlay/text_clut.h"
 #include "overlay/text_memory.h"
+#include "platform/regular_file.h"
 #include "status/camera_id.h"
 #include "status/datetime_moon.h"
 #include "status/temperature_battery.h"
@@ -42,6 +43,7 @@ void reset_daemon_state() {
     text_clut_reset();
     record_check_reset();
     refused_files_reset();
+    regular_file_reset();
     string_area_reset();
     text_memory_reset();
     camera_id_reset();

@@ -59,13 +59,13 @@ bool font_chosen = false;
 // The font file as it was when it was put in force.
 FileStamp font_in_force_stamp{};
 
-// A font that cannot be set is not tried again while its file stays as it
-// was (missing, or the same broken file): it costs its messages once, not on
-// every pass, and is tried again as soon as the file appears or changes. Few
-// fonts and sizes are ever asked for; the oldest refusal makes room for a
-// new one.
+// A font file that cannot be set is not tried again, at any size, while it
+// stays as it was (missing, not a regular file, or the same broken file): it
+// costs its messages once, not on every pass and stream, and is tried again
+// as soon as the file appears or changes. Few fonts are ever asked for; the
+// oldest refusal makes room for a new one.
 struct RefusedFont {
-    FontChoice font;
+    char path[sizeof FontAttribute::font_path];
     FileStamp stamp;
 };
 constexpr int kRememberedRefusals = 8;
@@ -78,9 +78,9 @@ constexpr int kFontRefusedBefore = -2;
 bool refused_before(const FontChoice& want) {
     for (int i = 0; i < refused_count && i < kRememberedRefusals; ++i) {
         RefusedFont& r = refused_fonts[i];
-        if (!same_font(r.font, want)) continue;
+        if (strncmp(r.path, want.path, sizeof r.path) != 0) continue;
         if (same_stamp(r.stamp, stamp_of_host_path(want.path))) return true;
-        r.font = FontChoice{};  // the file changed: try it again
+        r.path[0] = '\0';  // the file changed: try it again
     }
     return false;
 }
@@ -116,7 +116,9 @@ int text_set_font(TextItem* item) {
     // read again.
     const FileStamp stamp = stamp_of_host_path(want.path);
     if (text2bitmap_set_font_attribute(&attr) < 0) {
-        refused_fonts[refused_count++ % kRememberedRefusals] = RefusedFont{want, stamp};
+        RefusedFont& refusal = refused_fonts[refused_count++ % kRememberedRefusals];
+        memcpy(refusal.path, want.path, sizeof refusal.path);
+        refusal.stamp = stamp;
         font_chosen = false;  // whatever the library holds now, it is not a font we asked for
         return -1;
     }

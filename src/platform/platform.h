@@ -30,7 +30,10 @@ int platform_ioctl(int fd, unsigned long request, void* record);
 // mmap(2) of the driver's buffer; returns MAP_FAILED on failure.
 void* platform_mmap(size_t length, int prot, int flags, int fd, off_t offset);
 
-// fopen(3) of a file of the camera (device tree, sysfs, resources, ...).
+// fopen(3) of a file of the camera (device tree, sysfs, resources, ...),
+// never blocking: only a regular file is opened. Anything else (a FIFO, a
+// device, a directory, a socket) is refused with EINVAL after a line naming
+// the path and what it is, said once until it changes (platform/regular_file.h).
 FILE* platform_fopen(const char* path, const char* mode);
 
 // stat(2) of a file of the camera.

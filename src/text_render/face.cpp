@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
 //
-// The open face: a font file is opened once and stays open while callers
-// keep setting the same path, with one FreeType size object per pixel size
+// The open face: a font file is read into memory once and its face stays
+// open while callers keep setting the same path, with one FreeType size object per pixel size
 // asked for, so that changing the size only activates another object.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "text2bitmap_internal.h"
 
@@ -46,6 +50,53 @@ FT_Size untouched_size(FT_Error* err) {
     return size;
 }
 
+// Fonts larger than this are refused before anything is allocated: the
+// usual TrueType fonts of a camera take a few hundred KiB to a few MiB.
+constexpr off_t kMaxFontBytes = 64L * 1024 * 1024;
+
+const char* special_kind(mode_t mode) {
+    switch (mode & S_IFMT) {
+    case S_IFIFO: return "a FIFO";
+    case S_IFDIR: return "a directory";
+    case S_IFCHR: return "a character device";
+    case S_IFBLK: return "a block device";
+    case S_IFSOCK: return "a socket";
+    default: return "a special file";
+    }
+}
+
+// The whole font file, read without blocking from a regular file of at most
+// kMaxFontBytes. A file that shrinks while it is read counts as unreadable.
+FT_Error read_font_file(const char* path, std::vector<unsigned char>* data) {
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return FT_Err_Cannot_Open_Resource;
+    struct stat st;
+    FT_Error err = 0;
+    if (fstat(fd, &st) != 0) {
+        err = FT_Err_Cannot_Open_Resource;
+    } else if (!S_ISREG(st.st_mode)) {
+        printf("Error! The font file %s is %s, not a regular file.\n", path, special_kind(st.st_mode));
+        err = FT_Err_Cannot_Open_Resource;
+    } else if (st.st_size > kMaxFontBytes) {
+        printf("Error! The font file %s holds %lld bytes, more than the %lld taken.\n", path,
+               static_cast<long long>(st.st_size), static_cast<long long>(kMaxFontBytes));
+        err = FT_Err_Out_Of_Memory;
+    } else {
+        data->assign(static_cast<size_t>(st.st_size), 0);
+        size_t got = 0;
+        while (got < data->size()) {
+            const ssize_t n = read(fd, data->data() + got, data->size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+        if (got != data->size()) err = FT_Err_Cannot_Open_Stream;
+    }
+    close(fd);
+    if (err != 0) std::vector<unsigned char>().swap(*data);
+    return err;
+}
+
 }  // namespace
 
 FT_Error open_face(const char* path) {
@@ -53,9 +104,23 @@ FT_Error open_face(const char* path) {
     // FreeType leaves its out-parameter as it was on failure, so the handle
     // is taken from a local that starts empty.
     FT_Face face = nullptr;
-    FT_Error err = FT_New_Face(s.library, path, 0, &face);
+    std::vector<unsigned char> data;
+    FT_Error err = read_font_file(path, &data);
+    // The face reads the bytes where they are: they move into the state,
+    // which keeps them until the face is closed (a vector's block stays put
+    // when the vector is moved).
+    if (err == 0) {
+        err = FT_New_Memory_Face(s.library, data.data(), static_cast<FT_Long>(data.size()), 0, &face);
+        // From memory, a file no driver takes ends in a read past the bytes
+        // (or, empty, in an invalid argument) rather than in the unknown
+        // format a file's stream reports: it is the same case.
+        if (err == FT_Err_Invalid_Stream_Operation || err == FT_Err_Invalid_Argument ||
+            err == FT_Err_Invalid_Stream_Read)
+            err = FT_Err_Unknown_File_Format;
+    }
     ++s.faces_opened;
     if (err != 0) return err;
+    s.face_data = std::move(data);
     s.face = face;
     snprintf(s.face_path, sizeof s.face_path, "%s", path);
     s.shear = 0;
@@ -71,6 +136,7 @@ FT_Error close_face() {
     FT_Error err = FT_Done_Face(s.face);
     if (err != 0) return err;
     s.face = nullptr;
+    std::vector<unsigned char>().swap(s.face_data);
     s.fresh_size = nullptr;
     s.size_count = 0;
     s.shear = 0;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -35,6 +36,9 @@ struct Text2BitmapState {
     uint32_t font_set;     // 1 while a face is open and sized
     int32_t shear;         // slant shear in force on the face (16.16); 0 upright
     char face_path[128];   // file the open face was read from
+    // The font file's bytes, which the face reads from: the file itself may
+    // be emptied or replaced at any time without touching the open face.
+    std::vector<unsigned char> face_data;
     FT_Size fresh_size;    // the size object the face came with, until a pixel size takes it
     FaceSize sizes[kMaxFaceSizes];
     int32_t size_count;
@@ -64,8 +68,11 @@ void apply_slant(int32_t italic_percent);
 
 // ---- The open face ----
 
-// Opens the font file as the current face (no pixel size chosen yet) and
-// remembers its path. Returns FreeType's error, leaving no face, on failure.
+// Reads the font file into memory (only a regular file, without blocking,
+// at most 64 MiB) and opens it from there as the current face (no pixel size
+// chosen yet), remembering its path. Returns FreeType's error, leaving no
+// face, on failure; a file that is not a regular file or is too large is
+// said here.
 FT_Error open_face(const char* path);
 
 // Closes the current face, its sizes and every glyph cached from it.

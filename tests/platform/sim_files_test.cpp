@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 //
 // Paths as the daemon knows them resolve under the simulator's root.
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/platform.h"
+#include "platform/regular_file.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -106,6 +109,56 @@ TEST_F(SimFilesTest, StartRefusesAMissingRoot) {
     EXPECT_EQ(fd, -1);
     EXPECT_EQ(err, ENOENT);
     EXPECT_EQ(platform_start(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Whatever is not a regular file is refused at once, never waited on, and
+// said once until another file takes its place.
+TEST_F(SimFilesTest, OnlyRegularFilesAreOpenedAndOthersAreSaidOnce) {
+    regular_file_reset();
+    const std::string path = "/etc/init.d/Qirel_Res/osd_res_8bit_1280_720/moon/moon01-8bit.bmp";
+    root.write_file(path, "x");
+    root.remove(path);
+    ASSERT_EQ(mkfifo(root.host_path(path).c_str(), 0644), 0);
+    struct Step {
+        const char* mode;
+        const char* said;
+    };
+    const Step steps[] = {
+        {"rb", "/etc/init.d/Qirel_Res/osd_res_8bit_1280_720/moon/moon01-8bit.bmp is a FIFO, not a regular file: "
+               "not read\n"},
+        {"rb+", ""},
+        {"w", ""},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.mode);
+        testing::internal::CaptureStdout();
+        errno = 0;
+        FILE* f = platform_fopen(path.c_str(), step.mode);
+        const int error = errno;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), step.said);
+        EXPECT_EQ(f, nullptr);
+        // A FIFO without a writer (or, opened for writing, without a reader).
+        EXPECT_TRUE(error == EINVAL || error == ENXIO) << error;
+        if (f != nullptr) fclose(f);
+    }
+    // A directory now: said again.
+    root.remove(path);
+    ASSERT_EQ(mkdir(root.host_path(path).c_str(), 0755), 0);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(platform_fopen(path.c_str(), "r"), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "/etc/init.d/Qirel_Res/osd_res_8bit_1280_720/moon/moon01-8bit.bmp is a directory, not a regular file: "
+              "not read\n");
+    // A regular file again: read.
+    rmdir(root.host_path(path).c_str());
+    root.write_file(path, "BM");
+    std::unique_ptr<FILE, decltype(&fclose)> f(platform_fopen(path.c_str(), "rb"), &fclose);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(read_all(f.get()), "BM");
 }
 
 }  // namespace

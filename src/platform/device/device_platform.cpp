@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "platform/platform.h"
+#include "platform/regular_file.h"
 
 #ifndef TFD_TIMER_CANCEL_ON_SET
 #define TFD_TIMER_CANCEL_ON_SET (1 << 1)
@@ -43,7 +44,7 @@ void* platform_mmap(size_t length, int prot, int flags, int fd, off_t offset) {
     return mmap(nullptr, length, prot, flags, fd, offset);
 }
 
-FILE* platform_fopen(const char* path, const char* mode) { return fopen(path, mode); }
+FILE* platform_fopen(const char* path, const char* mode) { return open_regular_file(path, path, mode); }
 
 int platform_stat(const char* path, struct stat* st) { return stat(path, st); }
 

@@ -14,6 +14,7 @@
 #include <time.h>
 
 #include "platform/platform.h"
+#include "platform/regular_file.h"
 #include "platform/sim/sim_clock.h"
 #include "platform/sim/sim_fs.h"
 #include "platform/sim/sim_root.h"
@@ -158,7 +159,7 @@ FILE* platform_fopen(const char* path, const char* mode) {
         errno = ENAMETOOLONG;
         return nullptr;
     }
-    return fopen(host, mode);
+    return open_regular_file(host, path, mode);
 }
 
 int platform_stat(const char* path, struct stat* st) {
