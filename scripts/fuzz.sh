@@ -25,6 +25,7 @@ targets=(
   "glyph_set_fuzz glyph_set_fuzz_corpus glyph-set loader and same-as-fast-OSD texts"
   "command_line_fuzz command_line_fuzz_corpus command-line parser"
   "sim_driver_config_fuzz sim_driver_config_fuzz_corpus simulated driver's description parser"
+  "resource_changes_fuzz resource_changes_fuzz_corpus passes under resource, clock and stream changes"
 )
 
 # Options of one target only. The text library's inputs differ a
