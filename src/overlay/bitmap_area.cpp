@@ -131,10 +131,18 @@ void draw_bitmap(int stream, int area, uint8_t* destination, const BmpItem* item
     const uint8_t key = g_settings.key_color_index;
     ClutEntry clut[256];
     build_clut(image, area, item->kind, key, clut);
-    const uint32_t clut_offset = place_bitmap_clut(stream, area, clut);
     write_background(destination, area, image.header.bmp_width, pitch, height4, key);
     write_pixels(destination, image, item->kind, pitch, key);
-    fill_area_entry(stream, area, AreaPlacement{pitch, pitch, height4, item->x, item->y, clut_offset, destination});
+    // The table goes where a slot is free, or the block is redrawn through a
+    // table in place (overlay/clut_slots.h): only this area's own block.
+    const size_t block_size = static_cast<size_t>(pitch) * height4;
+    uint32_t uses[256] = {};
+    for (size_t i = 0; i < block_size; ++i) uses[destination[i]]++;
+    const ClutPlacement placed = place_bitmap_clut(stream, area, clut, uses, item->path);
+    if (placed.remapped) {
+        for (size_t i = 0; i < block_size; ++i) destination[i] = placed.map[destination[i]];
+    }
+    fill_area_entry(stream, area, AreaPlacement{pitch, pitch, height4, item->x, item->y, placed.offset, destination});
 }
 
 }  // namespace

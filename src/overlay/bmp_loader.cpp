@@ -71,15 +71,52 @@ void report_short_file(const char* path, long long length, long long needed) {
     printf("Bmp %s ends early: %lld bytes where %lld are needed\n", path, length, needed);
 }
 
-// Refuses, before anything is allocated, a header that the overlay cannot
-// show or that promises more than the file holds. Returns the byte size of
-// the pixel block, or -1 after a message.
+// Information header fields past the bit count, as offsets into info_rest.
+constexpr int kCompressionAt = 0;
+constexpr int kColoursUsedAt = 16;
+
+// The header fields the layout fixes beyond those the named checks cover:
+// anything else would make the bytes read as palette and rows mean something
+// other than what they are. Returns false after a message.
+bool fixed_fields_accepted(const char* path, const BmpHeader& header) {
+    const uint32_t compression = get_le32(header.info_rest + kCompressionAt);
+    const uint32_t colours_used = get_le32(header.info_rest + kColoursUsedAt);
+    if (header.info_size != 40 || header.planes != 1) {
+        printf("Bmp %s has an information header of %u bytes and %u planes; 40 and 1 are supported\n", path,
+               static_cast<unsigned>(header.info_size), static_cast<unsigned>(header.planes));
+        return false;
+    }
+    if (compression != 0) {
+        printf("Bmp %s is compressed (method %u); only uncompressed rows are supported\n", path,
+               static_cast<unsigned>(compression));
+        return false;
+    }
+    // 0 means the full table for 8 bits a pixel.
+    if (colours_used != 0 && colours_used != 256) {
+        printf("Bmp %s declares %u palette colours; all 256 are needed\n", path, static_cast<unsigned>(colours_used));
+        return false;
+    }
+    if (header.data_start != kPixelStart) {
+        printf("Bmp %s has its rows at byte %u; they must follow the palette at byte %ld\n", path,
+               static_cast<unsigned>(header.data_start), kPixelStart);
+        return false;
+    }
+    return true;
+}
+
+// Checks the whole header against the file before anything is sized from
+// it, so that a hostile header costs no memory: the pixel block is allocated
+// only for a file that will load. The refusals keep the order in which
+// reading the file first would report them: the reads stop after the palette
+// and `bmp_height` rows of `bmp_width` bytes, so the length check compares
+// that position with the declared size, then come the signature and the bit
+// count. Returns the byte size of the pixel block, or -1 after a message.
 long long checked_block_size(FILE* file, const char* path, const BmpHeader& header) {
     const int32_t width = header.bmp_width;
     const int32_t height = header.bmp_height;
     const int bytes_per_pixel = header.bit_count / 8;
-    // The rows below take one byte a pixel; with fewer bits a pixel the
-    // block sized from the header would be too small for them.
+    // Fewer bits a pixel than the rows' one byte is told first, as the block
+    // sized from such a header could not hold the rows.
     if (bytes_per_pixel == 0) {
         printf("Only support 8bit bmp!!!\n");
         return -1;
@@ -99,22 +136,37 @@ long long checked_block_size(FILE* file, const char* path, const BmpHeader& head
     // data_size and the file size field are 32-bit; a picture whose block or
     // file would not fit in them cannot be described by a valid header.
     const long long row_bytes = static_cast<long long>(width) * height;
-    const long long block = row_bytes * bytes_per_pixel;
-    if (block > INT32_MAX - kPixelStart) {
+    if (row_bytes * bytes_per_pixel > INT32_MAX - kPixelStart) {
         printf("Bmp %s is too large: %dx%d pixels\n", path, width, height);
         return -1;
     }
-    // A header that promises more rows than the file holds costs no memory.
-    const long long needed = kPixelStart + row_bytes;
+    // Where reading the palette and the rows would stop.
+    const long long read_end = kPixelStart + row_bytes;
     const long long length = file_length(file);
-    if (length < needed) {
-        report_short_file(path, length, needed);
+    if (length < read_end) {
+        report_short_file(path, length, read_end);
         return -1;
     }
-    return block;
+    if (read_end != header.file_size) {
+        printf("Read file lenght not match, read_len:%d file_size:%d\n", static_cast<int>(read_end),
+               static_cast<int>(header.file_size));
+        return -1;
+    }
+    if (header.file_type != 0x4D42) {  // 'B' then 'M'
+        printf("Not bmp file:%s!\n", path);
+        return -1;
+    }
+    // Only 8: a count of 9 to 15 bits is no BMP layout either.
+    if (header.bit_count != 8) {
+        printf("Only support 8bit bmp!!!\n");
+        return -1;
+    }
+    if (!fixed_fields_accepted(path, header)) return -1;
+    return row_bytes;
 }
 
 // Reads the palette and the rows, bottom row first as the file stores them.
+// The length was checked before, but the file may change while it is read.
 bool read_palette_and_rows(FILE* file, const char* path, const BmpHeader& header, uint8_t* palette,
                            uint8_t* pixels, long long* position) {
     const int32_t width = header.bmp_width;
@@ -125,25 +177,6 @@ bool read_palette_and_rows(FILE* file, const char* path, const BmpHeader& header
     }
     if (!whole) report_short_file(path, *position, kPixelStart + static_cast<long long>(width) * height);
     return whole;
-}
-
-// The checks of a file that has been read whole, in the order a file that
-// fails several of them reports the first.
-bool layout_accepted(const char* path, const BmpHeader& header, long long position) {
-    if (position != header.file_size) {
-        printf("Read file lenght not match, read_len:%d file_size:%d\n", static_cast<int>(position),
-               static_cast<int>(header.file_size));
-        return false;
-    }
-    if (header.file_type != 0x4D42) {  // 'B' then 'M'
-        printf("Not bmp file:%s!\n", path);
-        return false;
-    }
-    if (header.bit_count / 8 != 1) {
-        printf("Only support 8bit bmp!!!\n");
-        return false;
-    }
-    return true;
 }
 
 // Converts the file's palette (blue, green, red, fourth byte) into the image's
@@ -207,7 +240,6 @@ int load_bmp(const char* path, BmpImage* image) {
         return -1;
     }
     if (!read_palette_and_rows(file.get(), path, *header, rgb_table.get(), pixels.data(), &position)) return -1;
-    if (!layout_accepted(path, *header, position)) return -1;
 
     convert_palette(rgb_table.get(), image);
     put_top_row_first(pixels.data(), header->bmp_width, header->bmp_height);

@@ -14,7 +14,10 @@
 // rows of `bmp_width` bytes with no padding, the file being as long as its
 // header says. Anything else is refused with a message, as are pictures the
 // overlay cannot hold (sizes of 0 or below, wider than 1024 or taller than
-// 1872 pixels, before anything is allocated) and files that end early.
+// 1872 pixels) and files that end early. The whole header (sizes, bit count,
+// compression, palette size, row offset) is checked against the file's
+// length before anything is sized from it: a refused file costs the palette's
+// 1024 bytes and the stream's buffer, whatever its header says.
 //
 // Returns 0 with `loaded` set and the rows in `image->data` (replacing any
 // earlier ones), or -1 with `loaded` and `data` unchanged, nothing allocated

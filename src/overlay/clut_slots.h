@@ -10,13 +10,31 @@
 // other's table there. A table is therefore placed where its bytes already
 // lie when they are identical (the usual case: the same palette at every
 // resolution), in the area's own slot when no other stream uses that slot,
-// and otherwise in one of the slots no area owns (10 to 15). Only when all of
-// those are taken as well does it overwrite the area's slot, with a warning.
+// and otherwise in one of the slots no area owns (10 to 15); after those, in
+// a slot holding the same bytes or in any free one (but area 0's and the
+// text table's).
+//
+// A slot that an area shows is never overwritten while it does. When all
+// sixteen are taken, the picture is drawn through a table already in place:
+// each of its pixel values becomes the entry of that table nearest in
+// colour, measured as the squared distance in Y, Cb and Cr, see-through
+// values going only to see-through entries and opaque ones only to opaque
+// entries. The table chosen is the one that gives the picture's pixels the
+// smallest sum of distances, and the area becomes one of its users, so it
+// stays in the buffer while the area shows it. One line names the picture.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/driver_records.h"
+
+// Where an area's table went and how its pixels are to be rewritten.
+struct ClutPlacement {
+    uint32_t offset;    // of the slot in the buffer
+    bool remapped;      // the slot holds another picture's table
+    uint8_t map[256];   // pixel value -> entry of that table (identity unless remapped)
+    int worst_error;    // largest squared YCbCr distance of a value the block uses
+};
 
 // Returned by bitmap_clut_offset for an area that has no colour table slot.
 constexpr uint32_t kNoClutSlot = 0xFFFFFFFFu;
@@ -27,9 +45,13 @@ constexpr uint32_t kNoClutSlot = 0xFFFFFFFFu;
 uint32_t bitmap_clut_offset(int area);
 
 // Puts the 256 entries `clut` of area `area` of stream `stream` into a slot
-// as described above and returns the slot's offset in the buffer. The area's
-// earlier slot, if any, is given up first.
-uint32_t place_bitmap_clut(int stream, int area, const ClutEntry (&clut)[256]);
+// as described above. `uses` counts each pixel value in the area's block
+// (the remap is chosen for those); `path` names the picture in the line said
+// on a remap. The area's earlier slot, if any, is given up first. When the
+// result is remapped, the caller rewrites every byte b of its block as
+// map[b].
+ClutPlacement place_bitmap_clut(int stream, int area, const ClutEntry (&clut)[256], const uint32_t (&uses)[256],
+                                const char* path);
 
 // The area no longer shows a bitmap: its slot may be reused.
 void release_bitmap_clut(int stream, int area);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "overlay/image_store.h"
 #include "overlay/left_out.h"
 #include "overlay/overlay_buffer.h"
+#include "overlay/yuv.h"
 #include "support/sim_root.h"
 
 namespace {
@@ -429,6 +432,121 @@ TEST_F(BitmapArea, RefusesPlacesOutsideTheBuffer) {
         EXPECT_EQ(out, c.out);
     }
     EXPECT_TRUE(buffer_ == before);
+}
+
+
+// A picture of its own palette, different for every `seed`: what
+// stampel-bmp makes of each resolution's icons.
+BmpFixture own_palette_picture(int32_t width, int32_t height, int seed) {
+    BmpFixture bmp;
+    bmp.width = width;
+    bmp.height = height;
+    for (int i = 0; i < 256; ++i)
+        bmp.set_entry(i, static_cast<uint8_t>(i * 7 + seed * 31), static_cast<uint8_t>(i * 13 + seed * 57),
+                      static_cast<uint8_t>(i * 5 + seed * 101));
+    bmp.fill_pattern();
+    for (int c = 0; c < width; c += 3) bmp.rows_top_first[static_cast<size_t>(c)] = 255;  // see-through dots
+    return bmp;
+}
+
+int distance(const ClutEntry& a, const ClutEntry& b) {
+    const int dy = a.y - b.y, dcb = a.cb - b.cb, dcr = a.cr - b.cr;
+    return dy * dy + dcb * dcb + dcr * dcr;
+}
+
+// Streams of several sizes, each size with its own icons and each icon with
+// its own palette: more tables than slots. Whatever the slots hold, every
+// shown area drawn through the table its record names must give the
+// picture's colours: exactly when it is not named as remapped, else the
+// nearest entry of that table (see-through staying see-through). Then the
+// streams of one size change their pictures, and every area is checked
+// again: a table an area was remapped into must still be there.
+TEST_F(BitmapArea, EveryShownAreaGetsItsPicturesColoursThroughItsTable) {
+    struct Case { int streams; int sizes; bool remaps; };
+    const Case cases[] = {{2, 2, false}, {3, 3, false}, {6, 4, true}, {6, 6, true}};
+    const int areas[] = {3, 4, 5, 6};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.streams << " streams, " << c.sizes << " sizes");
+        reset_daemon_state();
+        std::fill(buffer_.begin(), buffer_.end(), kUntouched);
+        overlay_buffer_attach(buffer_.data(), static_cast<uint32_t>(buffer_.size()));
+        struct Shown { std::string path; BmpFixture bmp; };
+        std::map<std::pair<int, int>, Shown> shown;  // (stream, area)
+        std::vector<BmpItem> items(static_cast<size_t>(c.streams) * 4);
+        std::string said;
+        auto compose = [&](int round, int changed_size) {
+            for (int stream = 0; stream < c.streams; ++stream) {
+                const int size = stream % c.sizes;
+                uint8_t* at = slot_of(stream);
+                for (int a = 0; a < 4; ++a) {
+                    const int seed = size * 4 + a + (size == changed_size ? 100 * round : 0);
+                    const std::string rel = "res/s" + std::to_string(seed) + ".bmp";
+                    BmpFixture bmp = own_palette_picture(36 + 8 * size, 20 + a, seed);
+                    if (shown.count({stream, areas[a]}) == 0 || shown[{stream, areas[a]}].path != "/" + rel)
+                        root_.write_file(rel, bmp.bytes());
+                    BmpItem& item = items[static_cast<size_t>(stream) * 4 + a];
+                    snprintf(item.path, sizeof item.path, "/%s", rel.c_str());
+                    item.kind = kBmpOwnPalette;
+                    uint32_t block = 0;
+                    std::string out;
+                    ASSERT_EQ(insert(stream, areas[a], at, item, &block, kBudget, &out), 0) << out;
+                    said += out;
+                    at += block;
+                    shown[{stream, areas[a]}] = Shown{item.path, bmp};
+                }
+            }
+        };
+        auto check = [&]() {
+            std::vector<bool> in_block(buffer_.size(), false);
+            for (const auto& [key, picture] : shown) {
+                const int stream = key.first, area = key.second;
+                SCOPED_TRACE(::testing::Message() << "stream " << stream << " area " << area);
+                const OverlayArea& rec = overlay_inserts[stream].areas[area];
+                ASSERT_EQ(rec.enable, 1);
+                ASSERT_LT(rec.clut_offset, kClutRegionSize);
+                ASSERT_NE(rec.clut_offset, kTextClutOffset);
+                const ClutEntry* table = clut(rec.clut_offset);
+                const std::string named = " for " + picture.path + " in area " + std::to_string(area) +
+                                          " of stream " + std::to_string(stream) + ":";
+                const bool remapped = said.find(named) != std::string::npos;
+                for (uint32_t r = 0; r < rec.height; ++r) {
+                    for (uint32_t col = 0; col < rec.pitch; ++col) {
+                        const size_t at = rec.data_offset + static_cast<size_t>(r) * rec.pitch + col;
+                        in_block[at] = true;
+                        const BmpFixture& bmp = picture.bmp;
+                        const bool inside = r < static_cast<uint32_t>(bmp.height) && col < static_cast<uint32_t>(bmp.width);
+                        const uint8_t value = inside ? bmp.rows_top_first[r * bmp.width + col] : 255;
+                        const uint8_t* e = &bmp.palette_bgra[4 * value];
+                        const Ycbcr want = rgb_to_ycbcr(e[2], e[1], e[0]);
+                        const ClutEntry wanted{want.cr, want.cb, want.y, static_cast<uint8_t>(value == 255 ? 0 : 255)};
+                        const ClutEntry& got = table[buffer_[at]];
+                        ASSERT_EQ(got.alpha, wanted.alpha) << r << "," << col;
+                        if (wanted.alpha == 0) continue;
+                        if (!remapped) {
+                            ASSERT_EQ(distance(got, wanted), 0) << r << "," << col;
+                            continue;
+                        }
+                        int nearest = -1;
+                        for (int i = 0; i < 256; ++i)
+                            if (table[i].alpha != 0 && (nearest < 0 || distance(table[i], wanted) < nearest))
+                                nearest = distance(table[i], wanted);
+                        ASSERT_EQ(distance(got, wanted), nearest) << r << "," << col;
+                    }
+                }
+            }
+            for (size_t i = kClutRegionSize; i < buffer_.size(); ++i)
+                if (!in_block[i]) {
+                    ASSERT_EQ(buffer_[i], kUntouched) << "byte " << i << " outside every block";
+                }
+        };
+        compose(0, -1);
+        check();
+        EXPECT_EQ(said.find("no free colour table slot") != std::string::npos, c.remaps) << said;
+        compose(1, 0);
+        check();
+        compose(2, c.sizes - 1);
+        check();
+    }
 }
 
 }  // namespace

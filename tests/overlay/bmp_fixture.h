@@ -24,6 +24,14 @@ struct BmpFixture {
     std::vector<uint8_t> rows_top_first;
     // When set, the file is cut to this many bytes after it is built.
     int64_t truncate_to = -1;
+    // When set, the header's file size field holds this instead.
+    int64_t declared_size = -1;
+    // Header fields the accepted layout fixes.
+    uint32_t data_start = 1078;
+    uint32_t info_size = 40;
+    uint16_t planes = 1;
+    uint32_t compression = 0;
+    uint32_t colours_used = 0;
 
     void set_entry(int i, uint8_t red, uint8_t green, uint8_t blue, uint8_t fourth = 0) {
         palette_bgra[4 * i] = blue;
@@ -51,20 +59,23 @@ struct BmpFixture {
         const int64_t true_size = 1078 + (height > 0 && width > 0 ? row_bytes * height : 0);
         out.push_back(signature[0]);
         out.push_back(signature[1]);
-        put(static_cast<uint32_t>(true_size + declared_size_delta), 4);
+        put(static_cast<uint32_t>(declared_size >= 0 ? declared_size : true_size + declared_size_delta), 4);
         put(0, 4);
-        put(1078, 4);
-        put(40, 4);
+        put(data_start, 4);
+        put(info_size, 4);
         put(static_cast<uint32_t>(width), 4);
         put(static_cast<uint32_t>(height), 4);
-        put(1, 2);
+        put(planes, 2);
         put(bit_count, 2);
-        put(0, 24);
+        put(compression, 4);
+        put(0, 12);
+        put(colours_used, 4);
+        put(0, 4);
         out.append(reinterpret_cast<const char*>(palette_bgra.data()), 1024);
         // A cut file is cut while it is built: headers may promise gigabytes.
         const bool cut = truncate_to >= 0;
         for (int r = height - 1; r >= 0 && !(cut && static_cast<int64_t>(out.size()) >= truncate_to); --r) {
-            for (int c = 0; c < width; ++c) {
+            for (int c = 0; c < width && !(cut && static_cast<int64_t>(out.size()) >= truncate_to); ++c) {
                 size_t i = static_cast<size_t>(r) * width + c;
                 out.push_back(static_cast<char>(i < rows_top_first.size() ? rows_top_first[i] : 0));
             }

@@ -114,6 +114,42 @@ TEST_F(BmpTool, ReducesManyColoursToNearOnes) {
     EXPECT_LE(worst, 16);
 }
 
+// Icons written with --palette share the palette of the file it names, key
+// entry included, so the daemon needs one colour table for all of them; each
+// opaque pixel takes the nearest entry, see-through ones stay the key.
+TEST_F(BmpTool, PaletteOptionWritesTheGivenPalette) {
+    const Rgba red{250, 0, 0, 255}, blue{0, 0, 250, 255}, clear{0, 0, 0, 0};
+    write_png(root_.host_path("in.png"), 4, 1, {red, blue, clear, red});
+    ASSERT_EQ(convert({"--key", "00ff00"}).exit_status, 0);
+    const std::string from = root_.read_file("out.bmp");
+    root_.write_file("from.bmp", from);
+
+    const Rgba near_red{240, 10, 5, 255}, near_blue{3, 0, 230, 255};
+    write_png(root_.host_path("in.png"), 4, 1, {near_blue, clear, near_red, near_red});
+    ProgramResult run = convert({"--palette", root_.host_path("from.bmp")});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const std::string out = root_.read_file("out.bmp");
+    EXPECT_EQ(out.compare(54, 1024, from, 54, 1024), 0);
+    ASSERT_NO_FATAL_FAILURE(load_output());
+    const Rgba want[] = {blue, clear, red, red};
+    for (int c = 0; c < 4; ++c) {
+        SCOPED_TRACE(c);
+        const uint8_t index = item_.data[c];
+        if (want[c].a == 0) {
+            EXPECT_EQ(index, 255);
+            continue;
+        }
+        Rgba got = file_entry(index);
+        EXPECT_EQ(got.r, want[c].r);
+        EXPECT_EQ(got.b, want[c].b);
+    }
+
+    root_.write_file("from.bmp", "BM not a picture");
+    run = convert({"--palette", root_.host_path("from.bmp")});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_NE(run.err.find("is not an 8-bit BMP with a full palette"), std::string::npos) << run.err;
+}
+
 TEST_F(BmpTool, RefusesWhatTheDaemonCannotLoad) {
     struct Case {
         uint32_t width;      // 0: no input file

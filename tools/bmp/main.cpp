@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -49,6 +50,11 @@ const ToolInfo kInfo = {
     "  -r, --resolution WxH       the stream size it is for: 1920x1080, 1280x720,\n"
     "                             848x480 or 2496x1872; default: from OUT.bmp's folder\n"
     "                             osd_res_8bit_W_H, else every size\n"
+    "  -p, --palette FROM.bmp     use FROM.bmp's palette (an 8-bit BMP stampel loads):\n"
+    "                             every opaque pixel takes its nearest entry of 0 to\n"
+    "                             254, the key is FROM.bmp's entry 255 (--key is then\n"
+    "                             ignored); icons written with one palette share one\n"
+    "                             colour table in the overlay\n"
     "  -h, --help                 show this help and exit\n"
     "      --version              show the version and exit\n"
     "\n"
@@ -98,7 +104,23 @@ struct Options {
     ArtItem item = ArtItem::kLogo;
     bool size_set = false;
     ArtSize size{0, 0};
+    std::string palette_from;
 };
+
+// Reads the 256 entries (blue, green, red, fourth byte) of an 8-bit BMP in
+// the layout the daemon loads. Returns false after a message.
+bool read_palette_of(const std::string& path, uint8_t (&palette_bgra)[1024]) {
+    std::unique_ptr<FILE, decltype(&fclose)> file(fopen(path.c_str(), "rb"), &fclose);
+    uint8_t header[54];
+    if (!file || fread(header, 1, sizeof header, file.get()) != sizeof header ||
+        fread(palette_bgra, 1, 1024, file.get()) != 1024 || header[0] != 'B' || header[1] != 'M' ||
+        (header[28] | header[29] << 8) != 8) {
+        fprintf(stderr, "%s: %s is not an 8-bit BMP with a full palette\n", program_invocation_short_name,
+                path.c_str());
+        return false;
+    }
+    return true;
+}
 
 // The colour a pixel of alpha `a` at or above the threshold is shown in.
 Rgb shown_colour(const uint8_t* p, const Options& o) {
@@ -161,10 +183,11 @@ int main(int argc, char** argv) {
         {"matte", required_argument, nullptr, 'm'},
         {"item", required_argument, nullptr, 'i'},
         {"resolution", required_argument, nullptr, 'r'},
+        {"palette", required_argument, nullptr, 'p'},
         {nullptr, 0, nullptr, 0},
     };
     const std::vector<std::string> operands =
-        parse_options(kInfo, argc, argv, "k:a:m:i:r:", kLong, [&](int letter, const char* arg) {
+        parse_options(kInfo, argc, argv, "k:a:m:i:r:p:", kLong, [&](int letter, const char* arg) {
             switch (letter) {
             case 'k':
                 if (!parse_rgb(arg, &o.key)) usage_error("--key wants six hex digits, not %s", arg);
@@ -190,6 +213,9 @@ int main(int argc, char** argv) {
                 if (!parse_size(arg, &o.size))
                     usage_error("--resolution wants 1920x1080, 1280x720, 848x480 or 2496x1872, not %s", arg);
                 o.size_set = true;
+                return true;
+            case 'p':
+                o.palette_from = arg;
                 return true;
             default:
                 return false;
@@ -227,23 +253,29 @@ int main(int argc, char** argv) {
     // always gives the same file.
     std::sort(histogram.begin(), histogram.end(),
               [](const ColourCount& a, const ColourCount& b) { return pack_rgb(a.colour) < pack_rgb(b.colour); });
-    const std::vector<Rgb> palette = make_palette(histogram, kMaxColours);
+    uint8_t palette_bgra[1024];
+    memset(palette_bgra, 0, sizeof palette_bgra);
+    std::vector<Rgb> palette;
+    if (!o.palette_from.empty()) {
+        if (!read_palette_of(o.palette_from, palette_bgra)) return kExitFailure;
+        for (size_t i = 0; i < kMaxColours; ++i)
+            palette.push_back(Rgb{palette_bgra[4 * i + 2], palette_bgra[4 * i + 1], palette_bgra[4 * i]});
+    } else {
+        palette = make_palette(histogram, kMaxColours);
+        for (size_t i = 0; i < palette.size(); ++i) {
+            palette_bgra[4 * i] = palette[i].b;
+            palette_bgra[4 * i + 1] = palette[i].g;
+            palette_bgra[4 * i + 2] = palette[i].r;
+        }
+        palette_bgra[4 * kKeyIndex] = o.key.b;
+        palette_bgra[4 * kKeyIndex + 1] = o.key.g;
+        palette_bgra[4 * kKeyIndex + 2] = o.key.r;
+    }
 
     std::unordered_map<uint32_t, uint8_t> index_of;
     for (const ColourCount& c : histogram) {
         index_of[pack_rgb(c.colour)] = static_cast<uint8_t>(nearest_entry(palette, c.colour));
     }
-
-    uint8_t palette_bgra[1024];
-    memset(palette_bgra, 0, sizeof palette_bgra);
-    for (size_t i = 0; i < palette.size(); ++i) {
-        palette_bgra[4 * i] = palette[i].b;
-        palette_bgra[4 * i + 1] = palette[i].g;
-        palette_bgra[4 * i + 2] = palette[i].r;
-    }
-    palette_bgra[4 * kKeyIndex] = o.key.b;
-    palette_bgra[4 * kKeyIndex + 1] = o.key.g;
-    palette_bgra[4 * kKeyIndex + 2] = o.key.r;
 
     const uint32_t width4 = (image.width + 3) & ~3u;
     std::vector<uint8_t> rows(static_cast<size_t>(width4) * image.height, kKeyIndex);
@@ -256,8 +288,13 @@ int main(int argc, char** argv) {
     if (write_bmp8(out_path, static_cast<int>(width4), static_cast<int>(image.height), palette_bgra, rows.data()) != 0) {
         return kExitFailure;
     }
-    printf("%s: %ux%u, %zu colours", out_path, width4, image.height, palette.size());
-    if (histogram.size() > palette.size()) printf(" (reduced from %zu)", histogram.size());
+    if (o.palette_from.empty()) {
+        printf("%s: %ux%u, %zu colours", out_path, width4, image.height, palette.size());
+        if (histogram.size() > palette.size()) printf(" (reduced from %zu)", histogram.size());
+    } else {
+        printf("%s: %ux%u, %zu colours mapped to the palette of %s", out_path, width4, image.height, histogram.size(),
+               o.palette_from.c_str());
+    }
     if (keyed_partial > 0)
         printf(", %zu partly transparent pixels below alpha %d made see-through", keyed_partial, o.alpha_threshold);
     printf("\n");
