@@ -2,24 +2,42 @@
 
 #include "support/request_log.h"
 
+#include <cstdlib>
 #include <fstream>
-#include <regex>
+#include <iterator>
 
 namespace {
 
-long long find_number(const std::string& text, const std::string& field, long long fallback) {
-    std::regex re("\"" + field + "\"\\s*:\\s*(-?[0-9]+)");
-    std::smatch m;
-    if (std::regex_search(text, m, re)) return std::stoll(m[1].str());
-    return fallback;
+// The number after "field": in `text` (from `from` to `to`), or `fallback`.
+// A plain search: the log is read while the daemon writes it, often many
+// times a second, and must be parsed far faster than it grows.
+long long find_number(const std::string& text, const std::string& field, long long fallback, size_t from = 0,
+                      size_t to = std::string::npos) {
+    const std::string key = "\"" + field + "\":";
+    size_t at = text.find(key, from);
+    if (at == std::string::npos || at >= to) return fallback;
+    at += key.size();
+    while (at < text.size() && text[at] == ' ') ++at;
+    const char* start = text.c_str() + at;
+    char* end = nullptr;
+    const long long value = strtoll(start, &end, 10);
+    return end == start ? fallback : value;
+}
+
+std::string find_text(const std::string& text, const std::string& field) {
+    const std::string key = "\"" + field + "\":\"";
+    const size_t at = text.find(key);
+    if (at == std::string::npos) return std::string();
+    const size_t start = at + key.size();
+    const size_t end = text.find('"', start);
+    return end == std::string::npos ? std::string() : text.substr(start, end - start);
 }
 
 }  // namespace
 
 long long LoggedRequest::number(const std::string& field, long long fallback) const {
     // Top-level fields come before the area list.
-    size_t areas = line.find("\"areas\"");
-    return find_number(areas == std::string::npos ? line : line.substr(0, areas), field, fallback);
+    return find_number(line, field, fallback, 0, line.find("\"areas\""));
 }
 
 long long LoggedRequest::area_number(int area, const std::string& field, long long fallback) const {
@@ -29,22 +47,31 @@ long long LoggedRequest::area_number(int area, const std::string& field, long lo
     pos = line.find('{', pos);
     for (int i = 0; i < area && pos != std::string::npos; i++) pos = line.find('{', line.find('}', pos));
     if (pos == std::string::npos) return fallback;
-    size_t end = line.find('}', pos);
-    return find_number(line.substr(pos, end - pos), field, fallback);
+    return find_number(line, field, fallback, pos, line.find('}', pos));
 }
 
 std::vector<LoggedRequest> read_request_log(const std::string& root) {
     std::vector<LoggedRequest> all;
-    std::ifstream in(root + "/var/iav/requests.log");
-    std::string line;
-    std::regex name_re("\"request\"\\s*:\\s*\"([a-z_]+)\"");
-    while (std::getline(in, line)) {
+    std::ifstream in(root + "/var/iav/requests.log", std::ios::binary);
+    if (!in) return all;
+    // Only what the file held when the read began, and only whole lines:
+    // the daemon may be writing the rest.
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    std::string text(static_cast<size_t>(size > 0 ? size : 0), '\0');
+    if (size > 0) in.read(&text[0], size);
+    text.resize(static_cast<size_t>(in.gcount()));
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find('\n', start);
+        if (end == std::string::npos) break;
         LoggedRequest r;
-        r.line = line;
-        std::smatch m;
-        if (std::regex_search(line, m, name_re)) r.request = m[1].str();
-        r.result = find_number(line, "result", 0);
-        all.push_back(r);
+        r.line = text.substr(start, end - start);
+        r.request = find_text(r.line, "request");
+        r.result = find_number(r.line, "result", 0);
+        all.push_back(std::move(r));
+        start = end + 1;
     }
     return all;
 }

@@ -3,6 +3,7 @@
 #include "support/sim_root.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -149,7 +150,8 @@ bool RunningProgram::has_exited() {
 
 ProgramResult RunningProgram::wait(int timeout_ms) {
     ProgramResult result;
-    for (int waited = 0; waited < timeout_ms && !has_exited(); waited += 5) usleep(5000);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < deadline && !has_exited()) usleep(5000);
     if (!has_exited()) {
         kill(pid_, SIGKILL);
         waitpid(pid_, &status_, 0);

@@ -78,7 +78,8 @@ private:
 ProgramResult run_program(const std::string& name, const std::vector<std::string>& args,
                           const std::vector<std::string>& env = {}, int timeout_ms = 10000);
 
-// Polls `condition` every 10 ms until it holds or timeout_ms pass.
+// Polls `condition` every 10 ms until it holds or timeout_ms pass (measured
+// on the monotonic clock).
 template <typename F>
 bool wait_until(F condition, int timeout_ms);
 
