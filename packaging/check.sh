@@ -13,7 +13,12 @@
 #   Yocto recipe (licence checksum, version, classes, what it installs);
 #   that both pass the same CMake options, each one the project defines;
 # - given a configured and built folder, that a staged install
-#   (DESTDIR=... cmake --install BUILD_DIR) holds what the packages ship.
+#   (DESTDIR=... cmake --install BUILD_DIR) holds what the packages ship;
+# - the README's device commands (the hand cross build and the native
+#   install), run as written in a copy of the checkout's files, as a fresh
+#   clone holds them: each must install an optimised, stripped daemon for
+#   its machine and build no tests. They build the daemon from scratch
+#   (minutes on a small machine); STAMPEL_CHECK_README=0 skips them.
 #
 #   packaging/check.sh [BUILD_DIR [ELF_MACHINE]]
 #
@@ -302,6 +307,63 @@ if [ -n "$build" ]; then
   fi
   echo "packaging: staged install of $build:"
   (cd "$stage" && find . -type f | sort | sed 's|^\./|  /|')
+fi
+
+# The README's device commands. Each block lies between the lines
+# "<!-- device-commands: NAME -->" and "<!-- end device-commands: NAME -->",
+# indented as code; it runs in a copy of the tracked files (changes not yet
+# committed included) and must install under rootfs/.
+readme_commands() {
+  sed -n "/^<!-- device-commands: $1 -->\$/,/^<!-- end device-commands: $1 -->\$/p" README.md | sed -n 's/^    //p'
+}
+# $1: block name, $2: the ELF machine its daemon must be built for.
+check_readme_commands() {
+  local name=$1 want=$2 copy="$work/readme-$1" commands
+  commands=$(readme_commands "$name")
+  [ -n "$commands" ] || { fail "README.md has no device-commands block '$name'"; return 0; }
+  mkdir -p "$copy"
+  git ls-files -z --cached --others --exclude-standard | while IFS= read -r -d '' f; do
+    [ -e "$f" ] && printf '%s\0' "$f"
+  done | tar --null -T - -cf - | tar -xf - -C "$copy"
+  echo "packaging: README device commands '$name' in a copy of the checkout:"
+  while IFS= read -r line; do echo "  \$ $line"; done <<<"$commands"
+  local log="$work/readme-$name.log" start=$SECONDS
+  if ! (cd "$copy" && CMAKE_BUILD_PARALLEL_LEVEL=$(nproc) bash -euo pipefail -c "$commands") >"$log" 2>&1; then
+    tail -n 30 "$log"
+    fail "the README's device commands '$name' failed"
+    return 0
+  fi
+  local daemon="$copy/rootfs/usr/sbin/stampel"
+  [ -f "$daemon" ] || { fail "README '$name': no rootfs/usr/sbin/stampel"; return 0; }
+  local got
+  got=$(readelf -h "$daemon" | sed -n 's/^ *Machine: *//p')
+  [ "$got" = "$want" ] || fail "README '$name': the daemon is built for '$got', not '$want'"
+  if readelf -S "$daemon" | grep -Eq '\.(symtab|debug_info)'; then fail "README '$name': the installed daemon is not stripped"; fi
+  [ -x "$copy/rootfs/etc/init.d/S95stampel" ] || fail "README '$name': no rootfs/etc/init.d/S95stampel"
+  local cache
+  cache=$(grep -l '^STAMPEL_PLATFORM:' "$copy"/build*/CMakeCache.txt | head -n 1)
+  grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$cache" || fail "README '$name': the build is not a Release build"
+  if [ -n "$(find "$(dirname "$cache")/bin" -name 'stampel_*_tests' 2>/dev/null)" ]; then
+    fail "README '$name': the device build built tests"
+  fi
+  echo "packaging: README '$name': $((SECONDS - start)) s, daemon for $got, $(stat -c %s "$daemon") bytes stripped"
+}
+if [ "${STAMPEL_CHECK_README:-1}" = 0 ]; then
+  echo "packaging: STAMPEL_CHECK_README=0: the README's device commands not run"
+else
+  native=$(readelf -h /proc/self/exe | sed -n 's/^ *Machine: *//p')
+  if ! command -v make >/dev/null; then
+    echo "packaging: make is not installed; the README's native install not run"
+  else
+    check_readme_commands native "$native"
+  fi
+  if ! command -v arm-linux-gnueabihf-g++ >/dev/null ||
+    [ ! -f /usr/lib/arm-linux-gnueabihf/pkgconfig/freetype2.pc ]; then
+    echo "packaging: no arm-linux-gnueabihf compiler or armhf FreeType (make cross-armhf installs them);" \
+      "the README's cross build not run"
+  else
+    check_readme_commands cross ARM
+  fi
 fi
 
 if [ "$failures" -ne 0 ]; then
