@@ -5,7 +5,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
-PACKAGES = cmake g++ pkg-config libfreetype-dev libgtest-dev libpng-dev fonts-dejavu-core fonts-dejavu-extra \
+PACKAGES = cmake g++ pkg-config libfreetype-dev libgtest-dev libpng-dev nlohmann-json3-dev fonts-dejavu-core fonts-dejavu-extra \
            libbenchmark-dev clang libclang-rt-14-dev
 # BUILD_TESTING=OFF (as packaging systems ask) builds no tests or benchmarks.
 ifdef BUILD_TESTING

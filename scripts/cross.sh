@@ -46,7 +46,9 @@ if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
   fi
   dpkg --add-architecture "$arch"
 fi
-bash scripts/install-deps.sh cmake pkg-config fonts-dejavu-core fonts-dejavu-extra shellcheck qemu-user \
+# nlohmann-json3-dev is header-only and of no architecture: the build
+# machine's package serves the target's tests and stampel-snapshot.
+bash scripts/install-deps.sh cmake pkg-config nlohmann-json3-dev fonts-dejavu-core fonts-dejavu-extra shellcheck qemu-user \
   "g++-$triple" "libfreetype-dev:$arch" "libpng-dev:$arch" "libgtest-dev:$arch" "libstdc++6:$arch"
 
 step "simulator backend: configure and build in $build"

@@ -3,48 +3,60 @@
 #include "support/request_log.h"
 
 #include <fstream>
-#include <regex>
+
+#include <nlohmann/json.hpp>
 
 namespace {
 
-long long find_number(const std::string& text, const std::string& field, long long fallback) {
-    std::regex re("\"" + field + "\"\\s*:\\s*(-?[0-9]+)");
-    std::smatch m;
-    if (std::regex_search(text, m, re)) return std::stoll(m[1].str());
-    return fallback;
+using nlohmann::json;
+
+// Integer member `field` of `object`, or `fallback` when it is absent or no
+// integer. Lookups go through find(), so nothing throws.
+long long integer_member(const json& object, const std::string& field, long long fallback) {
+    if (!object.is_object()) return fallback;
+    const auto it = object.find(field);
+    if (it == object.end() || !it->is_number_integer()) return fallback;
+    return it->get<long long>();
 }
 
 }  // namespace
 
+const nlohmann::json& LoggedRequest::fields() const {
+    if (!parsed_ || parsed_line_ != line) {
+        // No exceptions: a line cut short (the daemon is writing it) comes
+        // back discarded.
+        parsed_ = std::make_shared<const json>(json::parse(line, nullptr, false));
+        parsed_line_ = line;
+    }
+    return *parsed_;
+}
+
 long long LoggedRequest::number(const std::string& field, long long fallback) const {
-    // Top-level fields come before the area list.
-    size_t areas = line.find("\"areas\"");
-    return find_number(areas == std::string::npos ? line : line.substr(0, areas), field, fallback);
+    return integer_member(fields(), field, fallback);
 }
 
 long long LoggedRequest::area_number(int area, const std::string& field, long long fallback) const {
-    size_t pos = line.find("\"areas\"");
-    if (pos == std::string::npos) return fallback;
-    // Areas are flat objects in order; step over `area` closing braces.
-    pos = line.find('{', pos);
-    for (int i = 0; i < area && pos != std::string::npos; i++) pos = line.find('{', line.find('}', pos));
-    if (pos == std::string::npos) return fallback;
-    size_t end = line.find('}', pos);
-    return find_number(line.substr(pos, end - pos), field, fallback);
+    const json& all = fields();
+    if (!all.is_object() || area < 0) return fallback;
+    const auto areas = all.find("areas");
+    if (areas == all.end() || !areas->is_array() || static_cast<size_t>(area) >= areas->size()) return fallback;
+    return integer_member((*areas)[static_cast<size_t>(area)], field, fallback);
 }
 
 std::vector<LoggedRequest> read_request_log(const std::string& root) {
     std::vector<LoggedRequest> all;
     std::ifstream in(root + "/var/iav/requests.log");
     std::string line;
-    std::regex name_re("\"request\"\\s*:\\s*\"([a-z_]+)\"");
     while (std::getline(in, line)) {
         LoggedRequest r;
         r.line = line;
-        std::smatch m;
-        if (std::regex_search(line, m, name_re)) r.request = m[1].str();
-        r.result = find_number(line, "result", 0);
-        all.push_back(r);
+        const json& fields = r.fields();
+        if (fields.is_object()) {
+            const auto name = fields.find("request");
+            if (name != fields.end() && name->is_string()) r.request = name->get<std::string>();
+        }
+        r.result = r.number("result", 0);
+        all.push_back(std::move(r));
     }
     return all;
 }
