@@ -187,6 +187,7 @@ BR2_EXTERNAL_STAMPEL_PATH := $(CURDIR)/packaging/buildroot
 INSTALL := install
 @D := $(CURDIR)
 cmake-package :=
+RSYNC_VCS_EXCLUSIONS := --exclude .svn --exclude .git --exclude .hg --exclude .bzr --exclude CVS
 include packaging/buildroot/stampel/stampel.mk
 show:
 	@echo "VERSION=$(STAMPEL_VERSION)"
@@ -197,6 +198,8 @@ show:
 	@echo "DEPENDENCIES=$(STAMPEL_DEPENDENCIES)"
 	@echo "CONF_OPTS=$(strip $(STAMPEL_CONF_OPTS))"
 	@echo "POST_INSTALL_TARGET_HOOKS=$(STAMPEL_POST_INSTALL_TARGET_HOOKS)"
+rsync-source:
+	rsync -au --chmod=u=rwX,go=rX $(RSYNC_VCS_EXCLUSIONS) $(STAMPEL_OVERRIDE_SRCDIR_RSYNC_EXCLUSIONS) $(STAMPEL_SITE)/ $(DEST)
 sysv:
 	$(STAMPEL_INSTALL_INIT_SYSV)
 systemd:
@@ -217,14 +220,51 @@ grep -qx 'DAEMON="/usr/sbin/stampel"' "$work/br-sysv/etc/init.d/S95stampel" 2>/d
   fail "Buildroot's init script does not run /usr/sbin/stampel"
 grep -qx "VERSION=$version" <<<"$br_vars" || fail "Buildroot's STAMPEL_VERSION is not $version"
 grep -qx "SITE=$PWD" <<<"$br_vars" || fail "Buildroot's STAMPEL_SITE is not this checkout"
-grep -qx "LICENSE=MIT" <<<"$br_vars" || fail "Buildroot's STAMPEL_LICENSE is not MIT"
-grep -qx "LICENSE_FILES=LICENSE" <<<"$br_vars" || fail "Buildroot's STAMPEL_LICENSE_FILES is not LICENSE"
+grep -qx "LICENSE=MIT, GPL-2.0 (tests/kernel, not installed)" <<<"$br_vars" ||
+  fail "Buildroot's STAMPEL_LICENSE is not MIT with GPL-2.0 for tests/kernel"
+grep -qx "LICENSE_FILES=LICENSE LICENSES/GPL-2.0" <<<"$br_vars" ||
+  fail "Buildroot's STAMPEL_LICENSE_FILES is not LICENSE LICENSES/GPL-2.0"
+grep -q '^CONF_OPTS=.*-DSTAMPEL_STATIC_LIBS=OFF' <<<"$br_vars" || fail "Buildroot does not link dynamically by default"
+# Linked statically, the package declares what the daemon carries.
+br_static=$(br show BR2_PACKAGE_STAMPEL_STATIC=y)
+grep -q '^CONF_OPTS=.*-DSTAMPEL_STATIC_LIBS=ON' <<<"$br_static" || fail "Buildroot's static option does not link statically"
+for lic in FTL LGPL-2.1+; do
+  grep -q "^LICENSE=.*$lic" <<<"$br_static" || fail "Buildroot's static option does not declare $lic"
+done
+read -r -a br_license_files <<<"$(sed -n 's/^LICENSE_FILES=//p' <<<"$br_static")"
+for f in "${br_license_files[@]}"; do
+  [ -f "$f" ] || fail "Buildroot names the licence file $f, which does not exist"
+done
+grep -q 'packaging/notices/THIRD-PARTY-NOTICES.static' <<<"$br_static" ||
+  fail "Buildroot's static option does not name the third-party notices"
 for dep in freetype libpng; do
   grep -q "^DEPENDENCIES=.*\b$dep\b" <<<"$br_vars" || fail "stampel.mk does not depend on $dep"
   grep -qi "select BR2_PACKAGE_$dep\$" packaging/buildroot/stampel/Config.in ||
     fail "Config.in does not select BR2_PACKAGE_${dep^^}"
 done
-br_opts=$(sed -n 's/^CONF_OPTS=//p' <<<"$br_vars" | tr ' ' '\n' | sort)
+# STAMPEL_STATIC_LIBS is Buildroot's option and Yocto's PACKAGECONFIG.
+br_opts=$(sed -n 's/^CONF_OPTS=//p' <<<"$br_vars" | tr ' ' '\n' | grep -v '^-DSTAMPEL_STATIC_LIBS=' | sort)
+
+# Buildroot's copy of the checkout (the local site method), with the rsync
+# command Buildroot runs: only the sources, every tracked file and no build
+# folder.
+if ! command -v rsync >/dev/null; then
+  echo "packaging: rsync is not installed; Buildroot's copy of the sources not checked"
+else
+  br rsync-source DEST="$work/br-source"
+  missing=$(git ls-files | while IFS= read -r f; do
+    if [ -e "$f" ] && [ ! -e "$work/br-source/$f" ]; then echo "$f"; fi
+  done | head -n 5)
+  [ -z "$missing" ] || fail "Buildroot's copy lacks tracked files: $missing"
+  (cd "$work/br-source" && find . -type f | sed 's|^\./||' | sort) >"$work/br-files"
+  extra=$(git ls-files --cached --others --exclude-standard | sort | comm -23 "$work/br-files" - | head -n 5)
+  [ -z "$extra" ] || fail "Buildroot's copy holds files that are no sources: $extra"
+  for d in build demo-out build-vm rootfs .git; do
+    if [ -e "$work/br-source/$d" ]; then fail "Buildroot's copy holds $d"; fi
+  done
+  echo "packaging: Buildroot copies $(du -sh "$work/br-source" | cut -f1) of sources" \
+    "(the checkout with its build folders: $(du -sh --exclude=.git . | cut -f1))"
+fi
 
 # Yocto: one recipe, named for the version, with the licence's checksum, the
 # same CMake options, both init systems' classes and the files they name.
@@ -234,15 +274,21 @@ yocto=${recipes[0]}
 echo "yocto: $yocto"
 [ "$yocto" = "packaging/yocto/stampel_$version.bb" ] || fail "the Yocto recipe is not named stampel_$version.bb"
 grep -qx "PV = \"$version\"" "$yocto" || fail "the Yocto recipe's PV is not $version"
-grep -qx 'LICENSE = "MIT"' "$yocto" || fail "the Yocto recipe's LICENSE is not MIT"
-grep -qx "LIC_FILES_CHKSUM = \"file://LICENSE;md5=$license_md5\"" "$yocto" ||
+grep -q '^LICENSE = "MIT & GPL-2.0-only' "$yocto" || fail "the Yocto recipe's LICENSE is not MIT & GPL-2.0-only"
+grep -q "^LICENSE = .*'static', '.*FTL & LGPL-2.1-or-later" "$yocto" ||
+  fail "the Yocto recipe does not declare FTL and LGPL-2.1-or-later when linked statically"
+grep -q '^PACKAGECONFIG\[static\] = "-DSTAMPEL_STATIC_LIBS=ON,-DSTAMPEL_STATIC_LIBS=OFF"$' "$yocto" ||
+  fail "the Yocto recipe has no PACKAGECONFIG static"
+grep -q "^LIC_FILES_CHKSUM = \"file://LICENSE;md5=$license_md5 " "$yocto" ||
   fail "the Yocto recipe's LIC_FILES_CHKSUM is not LICENSE's md5 $license_md5"
+grep -q "file://LICENSES/GPL-2.0;md5=$(md5sum LICENSES/GPL-2.0 | cut -d' ' -f1)\"" "$yocto" ||
+  fail "the Yocto recipe's LIC_FILES_CHKSUM lacks LICENSES/GPL-2.0's md5"
 if grep -q 'AUTOREV' "$yocto"; then fail "the Yocto recipe follows AUTOREV instead of a pinned SRCREV"; fi
 grep -q '^SRCREV ?= ' "$yocto" || fail "the Yocto recipe has no SRCREV to set"
 yocto_opts=$(sed -n 's/^EXTRA_OECMAKE = "\(.*\)"$/\1/p' "$yocto" | tr ' ' '\n' | sort)
 [ "$br_opts" = "$yocto_opts" ] || fail "Buildroot and Yocto pass different CMake options"
 grep -q '^inherit cmake pkgconfig update-rc.d systemd$' "$yocto" || fail "the Yocto recipe lacks its classes"
-grep -q '^DEPENDS = "freetype libpng"$' "$yocto" || fail "the Yocto recipe's DEPENDS changed"
+grep -q '^DEPENDS = "freetype libpng nlohmann-json"$' "$yocto" || fail "the Yocto recipe's DEPENDS changed"
 init_name=$(sed -n 's/^INITSCRIPT_NAME = "\(.*\)"$/\1/p' "$yocto")
 grep -q "init.d/$init_name\$" "$yocto" || fail "the Yocto recipe installs no init.d/$init_name"
 # shellcheck disable=SC2016 # the recipe's own ${...} and $(...) are matched
@@ -300,6 +346,27 @@ if [ -n "$build" ]; then
   fi
   if [ -f "$root/$daemon" ]; then
     grep -aq "stampel version $version" "$root/$daemon" || fail "the staged daemon does not carry 'stampel version $version'"
+    # Dynamic by default, against FreeType and the C++ runtime; linked
+    # statically, with the notices of what it carries.
+    notices="$root/share/doc/stampel/THIRD-PARTY-NOTICES"
+    if readelf -d "$root/$daemon" | grep -q '(NEEDED)'; then
+      for lib in libfreetype.so libstdc++.so; do
+        readelf -d "$root/$daemon" | grep -q "Shared library: \[$lib" || fail "the dynamic daemon does not load $lib"
+      done
+      if [ -e "$notices" ]; then fail "a dynamically linked daemon installs third-party notices"; fi
+      echo "packaging: the staged daemon is linked dynamically"
+    else
+      [ "$(cache STAMPEL_STATIC_LIBS)" = ON ] || fail "the daemon is linked statically without STAMPEL_STATIC_LIBS"
+      if [ ! -f "$notices" ]; then
+        fail "a statically linked daemon installs no share/doc/stampel/THIRD-PARTY-NOTICES"
+      else
+        for part in "The FreeType Project" "GNU Lesser General Public License" "Relinking"; do
+          grep -q "$part" "$notices" || fail "THIRD-PARTY-NOTICES lacks '$part'"
+        done
+      fi
+      [ -f "$root/share/doc/stampel/LGPL-2.1" ] || fail "a statically linked daemon installs no LGPL-2.1 text"
+      echo "packaging: the staged daemon is linked statically, with its notices"
+    fi
     if [ -n "$machine" ]; then
       got=$(readelf -h "$root/$daemon" | sed -n 's/^ *Machine: *//p')
       [ "$got" = "$machine" ] || fail "the staged daemon is built for '$got', not '$machine'"
