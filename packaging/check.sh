@@ -324,10 +324,22 @@ if [ -n "$build" ]; then
     daemon=bin/stampel-sim
     if [ -e "$root/sbin/stampel" ]; then fail "a simulator build installs sbin/stampel"; fi
   fi
-  expect=("$daemon" lib/libtext2bitmap.a include/text2bitmap.h share/man/man8/stampel.8)
+  # The daemon's man page has its name.
+  page=share/man/man8/$(basename "$daemon").8
+  expect=("$daemon" lib/libtext2bitmap.a include/text2bitmap.h "$page")
+  for other in share/man/man8/stampel.8 share/man/man8/stampel-sim.8; do
+    if [ "$other" != "$page" ] && [ -e "$root/$other" ]; then fail "the staged install holds $other beside $daemon"; fi
+  done
+  if [ -f "$root/$page" ]; then
+    grep -q "^$(basename "$daemon") \\\\- " "$root/$page" || fail "$page does not name $(basename "$daemon")"
+  fi
   for dir in tools/*/; do
     tool=stampel-$(basename "$dir")
-    [ -f "$dir/CMakeLists.txt" ] && [ "$tool" != stampel-common ] && expect+=("bin/$tool" "share/man/man1/$tool.1")
+    if [ ! -f "$dir/CMakeLists.txt" ] || [ "$tool" = stampel-common ]; then continue; fi
+    expect+=("share/man/man1/$tool.1")
+    # A device build without nlohmann-json builds no stampel-snapshot.
+    [ "$tool" = stampel-snapshot ] && [ ! -e "$build/bin/$tool" ] && continue
+    expect+=("bin/$tool")
   done
   for f in "${expect[@]}"; do
     [ -f "$root/$f" ] || fail "a staged install lacks $inst_prefix/$f"
