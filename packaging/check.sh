@@ -384,6 +384,40 @@ if [ -n "$build" ]; then
       [ "$got" = "$machine" ] || fail "the staged daemon is built for '$got', not '$machine'"
     fi
   fi
+  # The library's pkg-config file and CMake package, used by a program of
+  # the build machine (a cross build's library does not link here).
+  for f in lib/pkgconfig/text2bitmap.pc lib/cmake/text2bitmap/text2bitmapConfig.cmake \
+    lib/cmake/text2bitmap/text2bitmapConfigVersion.cmake; do
+    [ -f "$root/$f" ] || fail "a staged install lacks $inst_prefix/$f"
+  done
+  if [ -z "$machine" ] && [ -f "$root/lib/pkgconfig/text2bitmap.pc" ]; then
+    consumer="$work/consumer"
+    mkdir -p "$consumer"
+    cat >"$consumer/use.cpp" <<'CPP'
+#include <text2bitmap.h>
+int main() { PixelValues p{}; return text2bitmap_lib_init(&p) == 0 ? 0 : 1; }
+CPP
+    cat >"$consumer/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.20)
+project(consumer CXX)
+find_package(text2bitmap @VERSION@ REQUIRED)
+add_executable(use use.cpp)
+target_link_libraries(use PRIVATE text2bitmap::text2bitmap)
+CMAKE
+    sed -i "s/@VERSION@/$version/" "$consumer/CMakeLists.txt"
+    # shellcheck disable=SC2046 # pkg-config's words are meant to be split
+    if ! g++ -o "$consumer/use-pc" "$consumer/use.cpp" \
+      $(PKG_CONFIG_PATH="$root/lib/pkgconfig" pkg-config --define-prefix --cflags --libs text2bitmap) 2>"$consumer/pc.log"; then
+      cat "$consumer/pc.log"
+      fail "a program does not build with pkg-config text2bitmap"
+    fi
+    if ! { cmake -S "$consumer" -B "$consumer/build" -DCMAKE_PREFIX_PATH="$root" &&
+      cmake --build "$consumer/build"; } >"$consumer/cmake.log" 2>&1; then
+      tail -n 20 "$consumer/cmake.log"
+      fail "a program does not build with find_package(text2bitmap)"
+    fi
+    [ "$failures" -eq 0 ] && echo "packaging: text2bitmap.pc and find_package(text2bitmap $version) build a program"
+  fi
   echo "packaging: staged install of $build:"
   (cd "$stage" && find . -type f | sort | sed 's|^\./|  /|')
 fi
