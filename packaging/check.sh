@@ -6,6 +6,9 @@
 #   step writes them for the default prefix (/usr/local) and for /usr with
 #   /etc: the paths in them, shellcheck, sh -n and systemd-analyze verify
 #   (each skipped with a message when the tool is missing);
+# - the unit's confinement: systemd-analyze security, offline, must rate it
+#   5.0 or lower (its score is printed; skipped when the tool is missing or
+#   too old for --offline);
 # - the init script at work: start, status, stop and a daemon that fails,
 #   with a stand-in daemon and logger;
 # - the Buildroot package, evaluated by a stand-in for Buildroot's make
@@ -113,6 +116,33 @@ check_prefix() {
 check_prefix default-prefix /usr/local/sbin/stampel /usr/local/etc /usr/local/lib/systemd/system
 check_prefix usr /usr/sbin/stampel /etc /usr/lib/systemd/system \
   -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_SYSCONFDIR=/etc
+
+# The unit's confinement, rated offline from its file (systemd 250 and
+# later). A unit that lost some of its settings rates higher than 5.
+unit="$work/stage-usr/usr/lib/systemd/system/stampel.service"
+if ! command -v systemd-analyze >/dev/null; then
+  echo "packaging: systemd-analyze is not installed; the unit's security rating skipped"
+elif [ ! -f "$unit" ]; then
+  fail "no configured stampel.service to rate"
+elif ! rating=$(systemd-analyze security --offline=true --no-pager "$unit" 2>&1); then
+  if grep -q 'offline' <<<"$rating"; then
+    echo "packaging: this systemd-analyze cannot rate a unit file offline; the unit's security rating skipped"
+  else
+    echo "$rating" | tail -n 5
+    fail "systemd-analyze security could not rate stampel.service"
+  fi
+else
+  score=$(sed -n 's/.*Overall exposure level for stampel.service: \([0-9.]*\).*/\1/p' <<<"$rating")
+  if [ -z "$score" ]; then
+    fail "systemd-analyze security printed no exposure level"
+  else
+    echo "packaging: systemd-analyze security rates stampel.service $score (at most 5.0 wanted)"
+    if awk -v s="$score" 'BEGIN { exit !(s > 5.0) }'; then
+      grep '✗' <<<"$rating" || true
+      fail "stampel.service is rated $score, above 5.0"
+    fi
+  fi
+fi
 
 # The init script at work, installed under a scratch prefix with a stand-in
 # daemon (prints its arguments, stops on SIGTERM, exits with the status in
