@@ -9,14 +9,14 @@
 # SPDX-License-Identifier: MIT
 
 # The release this checkout is (CHANGELOG.md, project() in CMakeLists.txt).
-STAMPEL_VERSION = 0.2.0
+STAMPEL_VERSION = 0.3.0
 # Builds the checkout that holds this external tree
 # (make BR2_EXTERNAL=<checkout>/packaging/buildroot ...). Buildroot copies
 # it with rsync; the files .gitignore names (the build folders, demo-out/,
 # build-vm/ with its kernel images, rootfs/) are left out, so that only the
 # sources are copied. To build from a repository instead, the integrator
 # sets STAMPEL_SITE to it, STAMPEL_SITE_METHOD = git and STAMPEL_VERSION to
-# the full commit id of the release (git rev-list -n 1 v0.2.0 once the
+# the full commit id of the release (git rev-list -n 1 v0.3.0 once the
 # release is tagged as the README says): a commit cannot move, a tag can.
 STAMPEL_SITE = $(BR2_EXTERNAL_STAMPEL_PATH)/../..
 STAMPEL_SITE_METHOD = local

@@ -13,11 +13,11 @@ LICENSE:${PN} = "MIT${@bb.utils.contains('PACKAGECONFIG', 'static', ' & FTL & LG
 LIC_FILES_CHKSUM = "file://LICENSE;md5=ce61eb2a41b4be5875bf6f004c1f1029 \
                     file://LICENSES/GPL-2.0;md5=b234ee4d69f5fce4486a80fdaf4a4263"
 
-PV = "0.2.0"
+PV = "0.3.0"
 # The integrator points SRC_URI at the project's repository and sets SRCREV
 # to the full id of the release's commit, here or in a bbappend: a commit
 # cannot move, a tag can. The README says how a release is tagged; then
-# git rev-list -n 1 v0.2.0 prints the id. Until SRCREV is set the fetcher
+# git rev-list -n 1 v0.3.0 prints the id. Until SRCREV is set the fetcher
 # stops and names it. A local checkout builds with externalsrc
 # (EXTERNALSRC:pn-stampel = "<path>").
 SRC_URI = "git://example.invalid/stampel.git;protocol=https;branch=main"
