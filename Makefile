@@ -5,7 +5,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
-PACKAGES = cmake g++ pkg-config libfreetype-dev libgtest-dev libpng-dev fonts-dejavu-core fonts-dejavu-extra \
+PACKAGES = cmake g++ pkg-config libfreetype-dev libgtest-dev libpng-dev nlohmann-json3-dev fonts-dejavu-core fonts-dejavu-extra \
            libbenchmark-dev clang libclang-rt-14-dev
 # BUILD_TESTING=OFF (as packaging systems ask) builds no tests or benchmarks.
 ifdef BUILD_TESTING
@@ -15,8 +15,12 @@ override CMAKE_FLAGS += -DSTAMPEL_BENCH=OFF
 endif
 endif
 PREFIX ?= /usr/local
+# Builds that go onto a camera or into a prefix are optimised and carry no
+# debug information; the test, bench and demo folder keeps its symbols for
+# the profilers and debuggers, the sanitizer build is unoptimised.
+RELEASE_TYPE ?= Release
 
-.PHONY: all deps build demo test asan device clean cross-armhf cross-aarch64 install
+.PHONY: all deps build demo test asan device clean cross-armhf cross-aarch64 install install-strip
 
 all: build
 
@@ -80,7 +84,7 @@ bench: deps
 # Proves that the real-driver backend builds, and checks its staged install
 # and the packaging (packaging/check.sh).
 device: deps
-	cmake -S . -B $(BUILD)-device -DSTAMPEL_PLATFORM=device -DBUILD_TESTING=OFF -DSTAMPEL_BENCH=OFF $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD)-device -DCMAKE_BUILD_TYPE=$(RELEASE_TYPE) -DSTAMPEL_PLATFORM=device -DBUILD_TESTING=OFF -DSTAMPEL_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(BUILD)-device -j $(JOBS)
 	bash packaging/check.sh $(BUILD)-device
 
@@ -110,12 +114,17 @@ fuzz-long:
 # Installs the daemon, the tools, the text-to-bitmap library, the man pages
 # and (device builds) the init script under PREFIX, DESTDIR honoured. The
 # build is configured with PREFIX, which the init files name. A simulator
-# build installs its daemon as bin/stampel-sim; for a camera:
-#   make install CMAKE_FLAGS=-DSTAMPEL_PLATFORM=device BUILD=build-device PREFIX=/usr DESTDIR=$PWD/rootfs
+# build installs its daemon as bin/stampel-sim; for a camera (a device build
+# builds no tests), with the programs stripped:
+#   make install-strip CMAKE_FLAGS=-DSTAMPEL_PLATFORM=device BUILD=build-device PREFIX=/usr DESTDIR=$PWD/rootfs
 install: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(RELEASE_TYPE) -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
-	cmake --install $(BUILD)
+	cmake --install $(BUILD) $(INSTALL_FLAGS)
+
+# The same with the symbols stripped from the installed programs.
+install-strip: INSTALL_FLAGS = --strip
+install-strip: install
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-device $(BUILD)-lsan

@@ -71,11 +71,18 @@ bool soak(bool freetype, long passes) {
         if (i % 20000 == 19999) camera.empty_request_log();
     }
     const Usage end = usage_now();
-    fprintf(stderr,
-            "%-17s %8ld passes: resident %ld -> %ld KiB, descriptors %d -> %d, heap allocations %ld -> %ld "
-            "(%.4f a pass)\n",
-            mode, passes, start.resident_kib, end.resident_kib, start.descriptors, end.descriptors, start.allocations,
-            end.allocations, passes > 0 ? static_cast<double>(end.allocations - start.allocations) / passes : 0.0);
+    // Under a sanitizer its own malloc runs and nothing is counted (-1): the
+    // line says so rather than showing a count that means nothing.
+    char allocations[160];
+    if (start.allocations < 0 || end.allocations < 0)
+        snprintf(allocations, sizeof allocations,
+                 "heap allocations not counted (a sanitizer's allocator replaces the counting one)");
+    else
+        snprintf(allocations, sizeof allocations, "heap allocations %ld -> %ld (%.4f a pass)", start.allocations,
+                 end.allocations,
+                 passes > 0 ? static_cast<double>(end.allocations - start.allocations) / passes : 0.0);
+    fprintf(stderr, "%-17s %8ld passes: resident %ld -> %ld KiB, descriptors %d -> %d, %s\n", mode, passes,
+            start.resident_kib, end.resident_kib, start.descriptors, end.descriptors, allocations);
     // Passes allocate only when what they show changes (a new day loads the
     // next moon icon and releases the last), so the count may move a little;
     // memory and descriptors must not grow. Resident memory may move by a page

@@ -1,20 +1,28 @@
 # SPDX-License-Identifier: MIT
 #
-# The daemon starts from the boot-time file system and its first picture
-# should follow the boot loader's at once: most of a dynamically linked start
-# is the loader finding and relocating FreeType, the libraries FreeType needs
-# (libpng, zlib, brotli) and the C++ runtime. With STAMPEL_STATIC_LIBS (the
-# default) the daemon is linked statically, C library included: it needs no
-# shared library at all and starts in about the time the loader alone takes
-# for a dynamic /bin/true. It costs about 2.1 MB of binary (2.2 MB stripped
-# against 0.11 MB, on x86-64). Images that carry these libraries anyway, or
-# are short of flash, set it OFF. When a static archive is missing the build
-# falls back to shared libraries and says so. Sanitizer, leak-check and fuzz
-# builds always link dynamically.
+# How the daemon links FreeType and the C and C++ runtimes.
 #
-# Defines the interface target stampel_freetype: what FreeType's users link.
+# By default it links them dynamically, as a Buildroot or Yocto image links
+# every package: against the image's own libfreetype.so.6, libstdc++.so.6
+# and libc.so.6, which the image updates on its own. The daemon stays small
+# (about 0.1 MB) and carries no third-party code.
+#
+# With STAMPEL_STATIC_LIBS=ON it is linked statically, C library included:
+# it needs no shared library at all and its start is little more than an
+# exec, which helps where the first picture must follow the boot loader's at
+# once (most of a dynamic start is the loader finding and relocating
+# FreeType, libpng, zlib, brotli and the C++ runtime). It costs about 2 MB
+# of binary, and the binary then carries glibc (LGPL-2.1-or-later, whose
+# users must be able to relink) and FreeType (whose licence asks for a
+# credit): the build installs THIRD-PARTY-NOTICES with both, and the LGPL's
+# text, under share/doc/stampel. When a static archive is missing the build
+# falls back to shared libraries and says so. Sanitizer, leak-check and
+# fuzz builds always link dynamically.
+#
+# Defines the interface target stampel_freetype: what FreeType's users link,
+# and STAMPEL_LINKED_STATICALLY.
 
-option(STAMPEL_STATIC_LIBS "Link FreeType and the C++ runtime into the daemon" ON)
+option(STAMPEL_STATIC_LIBS "Link FreeType, the C library and the C++ runtime into the daemon" OFF)
 
 set(_stampel_static OFF)
 if(STAMPEL_STATIC_LIBS AND NOT STAMPEL_SANITIZE AND NOT STAMPEL_FUZZ AND NOT STAMPEL_LEAK_CHECK)
@@ -46,6 +54,14 @@ if(_stampel_static)
   message(STATUS "The daemon links FreeType statically")
 else()
   target_link_libraries(stampel_freetype INTERFACE PkgConfig::FREETYPE)
+endif()
+
+set(STAMPEL_LINKED_STATICALLY ${_stampel_static})
+if(_stampel_static)
+  # What the static daemon carries of others, and what its users may ask.
+  install(FILES ${CMAKE_SOURCE_DIR}/packaging/notices/THIRD-PARTY-NOTICES.static
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/stampel RENAME THIRD-PARTY-NOTICES)
+  install(FILES ${CMAKE_SOURCE_DIR}/LICENSES/LGPL-2.1 DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/stampel)
 endif()
 
 # Links program `target` statically when static linking is on.

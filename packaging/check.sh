@@ -6,6 +6,9 @@
 #   step writes them for the default prefix (/usr/local) and for /usr with
 #   /etc: the paths in them, shellcheck, sh -n and systemd-analyze verify
 #   (each skipped with a message when the tool is missing);
+# - the unit's confinement: systemd-analyze security, offline, must rate it
+#   5.0 or lower (its score is printed; skipped when the tool is missing or
+#   too old for --offline);
 # - the init script at work: start, status, stop and a daemon that fails,
 #   with a stand-in daemon and logger;
 # - the Buildroot package, evaluated by a stand-in for Buildroot's make
@@ -13,7 +16,12 @@
 #   Yocto recipe (licence checksum, version, classes, what it installs);
 #   that both pass the same CMake options, each one the project defines;
 # - given a configured and built folder, that a staged install
-#   (DESTDIR=... cmake --install BUILD_DIR) holds what the packages ship.
+#   (DESTDIR=... cmake --install BUILD_DIR) holds what the packages ship;
+# - the README's device commands (the hand cross build and the native
+#   install), run as written in a copy of the checkout's files, as a fresh
+#   clone holds them: each must install an optimised, stripped daemon for
+#   its machine and build no tests. They build the daemon from scratch
+#   (minutes on a small machine); STAMPEL_CHECK_README=0 skips them.
 #
 #   packaging/check.sh [BUILD_DIR [ELF_MACHINE]]
 #
@@ -109,6 +117,33 @@ check_prefix default-prefix /usr/local/sbin/stampel /usr/local/etc /usr/local/li
 check_prefix usr /usr/sbin/stampel /etc /usr/lib/systemd/system \
   -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_SYSCONFDIR=/etc
 
+# The unit's confinement, rated offline from its file (systemd 250 and
+# later). A unit that lost some of its settings rates higher than 5.
+unit="$work/stage-usr/usr/lib/systemd/system/stampel.service"
+if ! command -v systemd-analyze >/dev/null; then
+  echo "packaging: systemd-analyze is not installed; the unit's security rating skipped"
+elif [ ! -f "$unit" ]; then
+  fail "no configured stampel.service to rate"
+elif ! rating=$(systemd-analyze security --offline=true --no-pager "$unit" 2>&1); then
+  if grep -q 'offline' <<<"$rating"; then
+    echo "packaging: this systemd-analyze cannot rate a unit file offline; the unit's security rating skipped"
+  else
+    echo "$rating" | tail -n 5
+    fail "systemd-analyze security could not rate stampel.service"
+  fi
+else
+  score=$(sed -n 's/.*Overall exposure level for stampel.service: \([0-9.]*\).*/\1/p' <<<"$rating")
+  if [ -z "$score" ]; then
+    fail "systemd-analyze security printed no exposure level"
+  else
+    echo "packaging: systemd-analyze security rates stampel.service $score (at most 5.0 wanted)"
+    if awk -v s="$score" 'BEGIN { exit !(s > 5.0) }'; then
+      grep '✗' <<<"$rating" || true
+      fail "stampel.service is rated $score, above 5.0"
+    fi
+  fi
+fi
+
 # The init script at work, installed under a scratch prefix with a stand-in
 # daemon (prints its arguments, stops on SIGTERM, exits with the status in
 # $prefix/exit-status) and a stand-in logger that appends to $prefix/syslog.
@@ -182,6 +217,7 @@ BR2_EXTERNAL_STAMPEL_PATH := $(CURDIR)/packaging/buildroot
 INSTALL := install
 @D := $(CURDIR)
 cmake-package :=
+RSYNC_VCS_EXCLUSIONS := --exclude .svn --exclude .git --exclude .hg --exclude .bzr --exclude CVS
 include packaging/buildroot/stampel/stampel.mk
 show:
 	@echo "VERSION=$(STAMPEL_VERSION)"
@@ -192,6 +228,8 @@ show:
 	@echo "DEPENDENCIES=$(STAMPEL_DEPENDENCIES)"
 	@echo "CONF_OPTS=$(strip $(STAMPEL_CONF_OPTS))"
 	@echo "POST_INSTALL_TARGET_HOOKS=$(STAMPEL_POST_INSTALL_TARGET_HOOKS)"
+rsync-source:
+	rsync -au --chmod=u=rwX,go=rX $(RSYNC_VCS_EXCLUSIONS) $(STAMPEL_OVERRIDE_SRCDIR_RSYNC_EXCLUSIONS) $(STAMPEL_SITE)/ $(DEST)
 sysv:
 	$(STAMPEL_INSTALL_INIT_SYSV)
 systemd:
@@ -212,14 +250,51 @@ grep -qx 'DAEMON="/usr/sbin/stampel"' "$work/br-sysv/etc/init.d/S95stampel" 2>/d
   fail "Buildroot's init script does not run /usr/sbin/stampel"
 grep -qx "VERSION=$version" <<<"$br_vars" || fail "Buildroot's STAMPEL_VERSION is not $version"
 grep -qx "SITE=$PWD" <<<"$br_vars" || fail "Buildroot's STAMPEL_SITE is not this checkout"
-grep -qx "LICENSE=MIT" <<<"$br_vars" || fail "Buildroot's STAMPEL_LICENSE is not MIT"
-grep -qx "LICENSE_FILES=LICENSE" <<<"$br_vars" || fail "Buildroot's STAMPEL_LICENSE_FILES is not LICENSE"
+grep -qx "LICENSE=MIT, GPL-2.0 (tests/kernel, not installed)" <<<"$br_vars" ||
+  fail "Buildroot's STAMPEL_LICENSE is not MIT with GPL-2.0 for tests/kernel"
+grep -qx "LICENSE_FILES=LICENSE LICENSES/GPL-2.0" <<<"$br_vars" ||
+  fail "Buildroot's STAMPEL_LICENSE_FILES is not LICENSE LICENSES/GPL-2.0"
+grep -q '^CONF_OPTS=.*-DSTAMPEL_STATIC_LIBS=OFF' <<<"$br_vars" || fail "Buildroot does not link dynamically by default"
+# Linked statically, the package declares what the daemon carries.
+br_static=$(br show BR2_PACKAGE_STAMPEL_STATIC=y)
+grep -q '^CONF_OPTS=.*-DSTAMPEL_STATIC_LIBS=ON' <<<"$br_static" || fail "Buildroot's static option does not link statically"
+for lic in FTL LGPL-2.1+; do
+  grep -q "^LICENSE=.*$lic" <<<"$br_static" || fail "Buildroot's static option does not declare $lic"
+done
+read -r -a br_license_files <<<"$(sed -n 's/^LICENSE_FILES=//p' <<<"$br_static")"
+for f in "${br_license_files[@]}"; do
+  [ -f "$f" ] || fail "Buildroot names the licence file $f, which does not exist"
+done
+grep -q 'packaging/notices/THIRD-PARTY-NOTICES.static' <<<"$br_static" ||
+  fail "Buildroot's static option does not name the third-party notices"
 for dep in freetype libpng; do
   grep -q "^DEPENDENCIES=.*\b$dep\b" <<<"$br_vars" || fail "stampel.mk does not depend on $dep"
   grep -qi "select BR2_PACKAGE_$dep\$" packaging/buildroot/stampel/Config.in ||
     fail "Config.in does not select BR2_PACKAGE_${dep^^}"
 done
-br_opts=$(sed -n 's/^CONF_OPTS=//p' <<<"$br_vars" | tr ' ' '\n' | sort)
+# STAMPEL_STATIC_LIBS is Buildroot's option and Yocto's PACKAGECONFIG.
+br_opts=$(sed -n 's/^CONF_OPTS=//p' <<<"$br_vars" | tr ' ' '\n' | grep -v '^-DSTAMPEL_STATIC_LIBS=' | sort)
+
+# Buildroot's copy of the checkout (the local site method), with the rsync
+# command Buildroot runs: only the sources, every tracked file and no build
+# folder.
+if ! command -v rsync >/dev/null; then
+  echo "packaging: rsync is not installed; Buildroot's copy of the sources not checked"
+else
+  br rsync-source DEST="$work/br-source"
+  missing=$(git ls-files | while IFS= read -r f; do
+    if [ -e "$f" ] && [ ! -e "$work/br-source/$f" ]; then echo "$f"; fi
+  done | head -n 5)
+  [ -z "$missing" ] || fail "Buildroot's copy lacks tracked files: $missing"
+  (cd "$work/br-source" && find . -type f | sed 's|^\./||' | sort) >"$work/br-files"
+  extra=$(git ls-files --cached --others --exclude-standard | sort | comm -23 "$work/br-files" - | head -n 5)
+  [ -z "$extra" ] || fail "Buildroot's copy holds files that are no sources: $extra"
+  for d in build demo-out build-vm rootfs .git; do
+    if [ -e "$work/br-source/$d" ]; then fail "Buildroot's copy holds $d"; fi
+  done
+  echo "packaging: Buildroot copies $(du -sh "$work/br-source" | cut -f1) of sources" \
+    "(the checkout with its build folders: $(du -sh --exclude=.git . | cut -f1))"
+fi
 
 # Yocto: one recipe, named for the version, with the licence's checksum, the
 # same CMake options, both init systems' classes and the files they name.
@@ -229,15 +304,21 @@ yocto=${recipes[0]}
 echo "yocto: $yocto"
 [ "$yocto" = "packaging/yocto/stampel_$version.bb" ] || fail "the Yocto recipe is not named stampel_$version.bb"
 grep -qx "PV = \"$version\"" "$yocto" || fail "the Yocto recipe's PV is not $version"
-grep -qx 'LICENSE = "MIT"' "$yocto" || fail "the Yocto recipe's LICENSE is not MIT"
-grep -qx "LIC_FILES_CHKSUM = \"file://LICENSE;md5=$license_md5\"" "$yocto" ||
+grep -q '^LICENSE = "MIT & GPL-2.0-only' "$yocto" || fail "the Yocto recipe's LICENSE is not MIT & GPL-2.0-only"
+grep -q "^LICENSE = .*'static', '.*FTL & LGPL-2.1-or-later" "$yocto" ||
+  fail "the Yocto recipe does not declare FTL and LGPL-2.1-or-later when linked statically"
+grep -q '^PACKAGECONFIG\[static\] = "-DSTAMPEL_STATIC_LIBS=ON,-DSTAMPEL_STATIC_LIBS=OFF"$' "$yocto" ||
+  fail "the Yocto recipe has no PACKAGECONFIG static"
+grep -q "^LIC_FILES_CHKSUM = \"file://LICENSE;md5=$license_md5 " "$yocto" ||
   fail "the Yocto recipe's LIC_FILES_CHKSUM is not LICENSE's md5 $license_md5"
+grep -q "file://LICENSES/GPL-2.0;md5=$(md5sum LICENSES/GPL-2.0 | cut -d' ' -f1)\"" "$yocto" ||
+  fail "the Yocto recipe's LIC_FILES_CHKSUM lacks LICENSES/GPL-2.0's md5"
 if grep -q 'AUTOREV' "$yocto"; then fail "the Yocto recipe follows AUTOREV instead of a pinned SRCREV"; fi
 grep -q '^SRCREV ?= ' "$yocto" || fail "the Yocto recipe has no SRCREV to set"
 yocto_opts=$(sed -n 's/^EXTRA_OECMAKE = "\(.*\)"$/\1/p' "$yocto" | tr ' ' '\n' | sort)
 [ "$br_opts" = "$yocto_opts" ] || fail "Buildroot and Yocto pass different CMake options"
 grep -q '^inherit cmake pkgconfig update-rc.d systemd$' "$yocto" || fail "the Yocto recipe lacks its classes"
-grep -q '^DEPENDS = "freetype libpng"$' "$yocto" || fail "the Yocto recipe's DEPENDS changed"
+grep -q '^DEPENDS = "freetype libpng nlohmann-json"$' "$yocto" || fail "the Yocto recipe's DEPENDS changed"
 init_name=$(sed -n 's/^INITSCRIPT_NAME = "\(.*\)"$/\1/p' "$yocto")
 grep -q "init.d/$init_name\$" "$yocto" || fail "the Yocto recipe installs no init.d/$init_name"
 # shellcheck disable=SC2016 # the recipe's own ${...} and $(...) are matched
@@ -273,10 +354,22 @@ if [ -n "$build" ]; then
     daemon=bin/stampel-sim
     if [ -e "$root/sbin/stampel" ]; then fail "a simulator build installs sbin/stampel"; fi
   fi
-  expect=("$daemon" lib/libtext2bitmap.a include/text2bitmap.h share/man/man8/stampel.8)
+  # The daemon's man page has its name.
+  page=share/man/man8/$(basename "$daemon").8
+  expect=("$daemon" lib/libtext2bitmap.a include/text2bitmap.h "$page")
+  for other in share/man/man8/stampel.8 share/man/man8/stampel-sim.8; do
+    if [ "$other" != "$page" ] && [ -e "$root/$other" ]; then fail "the staged install holds $other beside $daemon"; fi
+  done
+  if [ -f "$root/$page" ]; then
+    grep -q "^$(basename "$daemon") \\\\- " "$root/$page" || fail "$page does not name $(basename "$daemon")"
+  fi
   for dir in tools/*/; do
     tool=stampel-$(basename "$dir")
-    [ -f "$dir/CMakeLists.txt" ] && [ "$tool" != stampel-common ] && expect+=("bin/$tool" "share/man/man1/$tool.1")
+    if [ ! -f "$dir/CMakeLists.txt" ] || [ "$tool" = stampel-common ]; then continue; fi
+    expect+=("share/man/man1/$tool.1")
+    # A device build without nlohmann-json builds no stampel-snapshot.
+    [ "$tool" = stampel-snapshot ] && [ ! -e "$build/bin/$tool" ] && continue
+    expect+=("bin/$tool")
   done
   for f in "${expect[@]}"; do
     [ -f "$root/$f" ] || fail "a staged install lacks $inst_prefix/$f"
@@ -295,13 +388,125 @@ if [ -n "$build" ]; then
   fi
   if [ -f "$root/$daemon" ]; then
     grep -aq "stampel version $version" "$root/$daemon" || fail "the staged daemon does not carry 'stampel version $version'"
+    # Dynamic by default, against FreeType and the C++ runtime; linked
+    # statically, with the notices of what it carries.
+    notices="$root/share/doc/stampel/THIRD-PARTY-NOTICES"
+    if readelf -d "$root/$daemon" | grep -q '(NEEDED)'; then
+      for lib in libfreetype.so libstdc++.so; do
+        readelf -d "$root/$daemon" | grep -q "Shared library: \[$lib" || fail "the dynamic daemon does not load $lib"
+      done
+      if [ -e "$notices" ]; then fail "a dynamically linked daemon installs third-party notices"; fi
+      echo "packaging: the staged daemon is linked dynamically"
+    else
+      [ "$(cache STAMPEL_STATIC_LIBS)" = ON ] || fail "the daemon is linked statically without STAMPEL_STATIC_LIBS"
+      if [ ! -f "$notices" ]; then
+        fail "a statically linked daemon installs no share/doc/stampel/THIRD-PARTY-NOTICES"
+      else
+        for part in "The FreeType Project" "GNU Lesser General Public License" "Relinking"; do
+          grep -q "$part" "$notices" || fail "THIRD-PARTY-NOTICES lacks '$part'"
+        done
+      fi
+      [ -f "$root/share/doc/stampel/LGPL-2.1" ] || fail "a statically linked daemon installs no LGPL-2.1 text"
+      echo "packaging: the staged daemon is linked statically, with its notices"
+    fi
     if [ -n "$machine" ]; then
       got=$(readelf -h "$root/$daemon" | sed -n 's/^ *Machine: *//p')
       [ "$got" = "$machine" ] || fail "the staged daemon is built for '$got', not '$machine'"
     fi
   fi
+  # The library's pkg-config file and CMake package, used by a program of
+  # the build machine (a cross build's library does not link here).
+  for f in lib/pkgconfig/text2bitmap.pc lib/cmake/text2bitmap/text2bitmapConfig.cmake \
+    lib/cmake/text2bitmap/text2bitmapConfigVersion.cmake; do
+    [ -f "$root/$f" ] || fail "a staged install lacks $inst_prefix/$f"
+  done
+  if [ -z "$machine" ] && [ -f "$root/lib/pkgconfig/text2bitmap.pc" ]; then
+    consumer="$work/consumer"
+    mkdir -p "$consumer"
+    cat >"$consumer/use.cpp" <<'CPP'
+#include <text2bitmap.h>
+int main() { PixelValues p{}; return text2bitmap_lib_init(&p) == 0 ? 0 : 1; }
+CPP
+    cat >"$consumer/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.20)
+project(consumer CXX)
+find_package(text2bitmap @VERSION@ REQUIRED)
+add_executable(use use.cpp)
+target_link_libraries(use PRIVATE text2bitmap::text2bitmap)
+CMAKE
+    sed -i "s/@VERSION@/$version/" "$consumer/CMakeLists.txt"
+    # shellcheck disable=SC2046 # pkg-config's words are meant to be split
+    if ! g++ -o "$consumer/use-pc" "$consumer/use.cpp" \
+      $(PKG_CONFIG_PATH="$root/lib/pkgconfig" pkg-config --define-prefix --cflags --libs text2bitmap) 2>"$consumer/pc.log"; then
+      cat "$consumer/pc.log"
+      fail "a program does not build with pkg-config text2bitmap"
+    fi
+    if ! { cmake -S "$consumer" -B "$consumer/build" -DCMAKE_PREFIX_PATH="$root" &&
+      cmake --build "$consumer/build"; } >"$consumer/cmake.log" 2>&1; then
+      tail -n 20 "$consumer/cmake.log"
+      fail "a program does not build with find_package(text2bitmap)"
+    fi
+    [ "$failures" -eq 0 ] && echo "packaging: text2bitmap.pc and find_package(text2bitmap $version) build a program"
+  fi
   echo "packaging: staged install of $build:"
   (cd "$stage" && find . -type f | sort | sed 's|^\./|  /|')
+fi
+
+# The README's device commands. Each block lies between the lines
+# "<!-- device-commands: NAME -->" and "<!-- end device-commands: NAME -->",
+# indented as code; it runs in a copy of the tracked files (changes not yet
+# committed included) and must install under rootfs/.
+readme_commands() {
+  sed -n "/^<!-- device-commands: $1 -->\$/,/^<!-- end device-commands: $1 -->\$/p" README.md | sed -n 's/^    //p'
+}
+# $1: block name, $2: the ELF machine its daemon must be built for.
+check_readme_commands() {
+  local name=$1 want=$2 copy="$work/readme-$1" commands
+  commands=$(readme_commands "$name")
+  [ -n "$commands" ] || { fail "README.md has no device-commands block '$name'"; return 0; }
+  mkdir -p "$copy"
+  git ls-files -z --cached --others --exclude-standard | while IFS= read -r -d '' f; do
+    [ -e "$f" ] && printf '%s\0' "$f"
+  done | tar --null -T - -cf - | tar -xf - -C "$copy"
+  echo "packaging: README device commands '$name' in a copy of the checkout:"
+  while IFS= read -r line; do echo "  \$ $line"; done <<<"$commands"
+  local log="$work/readme-$name.log" start=$SECONDS
+  if ! (cd "$copy" && CMAKE_BUILD_PARALLEL_LEVEL=$(nproc) bash -euo pipefail -c "$commands") >"$log" 2>&1; then
+    tail -n 30 "$log"
+    fail "the README's device commands '$name' failed"
+    return 0
+  fi
+  local daemon="$copy/rootfs/usr/sbin/stampel"
+  [ -f "$daemon" ] || { fail "README '$name': no rootfs/usr/sbin/stampel"; return 0; }
+  local got
+  got=$(readelf -h "$daemon" | sed -n 's/^ *Machine: *//p')
+  [ "$got" = "$want" ] || fail "README '$name': the daemon is built for '$got', not '$want'"
+  if readelf -S "$daemon" | grep -Eq '\.(symtab|debug_info)'; then fail "README '$name': the installed daemon is not stripped"; fi
+  [ -x "$copy/rootfs/etc/init.d/S95stampel" ] || fail "README '$name': no rootfs/etc/init.d/S95stampel"
+  local cache
+  cache=$(grep -l '^STAMPEL_PLATFORM:' "$copy"/build*/CMakeCache.txt | head -n 1)
+  grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$cache" || fail "README '$name': the build is not a Release build"
+  if [ -n "$(find "$(dirname "$cache")/bin" -name 'stampel_*_tests' 2>/dev/null)" ]; then
+    fail "README '$name': the device build built tests"
+  fi
+  echo "packaging: README '$name': $((SECONDS - start)) s, daemon for $got, $(stat -c %s "$daemon") bytes stripped"
+}
+if [ "${STAMPEL_CHECK_README:-1}" = 0 ]; then
+  echo "packaging: STAMPEL_CHECK_README=0: the README's device commands not run"
+else
+  native=$(readelf -h /proc/self/exe | sed -n 's/^ *Machine: *//p')
+  if ! command -v make >/dev/null; then
+    echo "packaging: make is not installed; the README's native install not run"
+  else
+    check_readme_commands native "$native"
+  fi
+  if ! command -v arm-linux-gnueabihf-g++ >/dev/null ||
+    [ ! -f /usr/lib/arm-linux-gnueabihf/pkgconfig/freetype2.pc ]; then
+    echo "packaging: no arm-linux-gnueabihf compiler or armhf FreeType (make cross-armhf installs them);" \
+      "the README's cross build not run"
+  else
+    check_readme_commands cross ARM
+  fi
 fi
 
 if [ "$failures" -ne 0 ]; then

@@ -12,7 +12,9 @@
 # its staged install and the packaging.
 #
 # Environment: BUILD (folder prefix, default "build": build-armhf and
-# build-armhf-device), JOBS, BUILD_TYPE (default RelWithDebInfo),
+# build-armhf-device), JOBS, BUILD_TYPE (of the tested simulator build,
+# default RelWithDebInfo), DEVICE_BUILD_TYPE (of the device build, which is
+# what goes onto a camera: default Release),
 # BUILD_TESTING (OFF: build only, no test run), CMAKE_FLAGS (more -D options).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,6 +28,7 @@ esac
 build=${BUILD:-build}-$target
 jobs=${JOBS:-$(nproc)}
 build_type=${BUILD_TYPE:-RelWithDebInfo}
+device_build_type=${DEVICE_BUILD_TYPE:-Release}
 testing=${BUILD_TESTING:-ON}
 read -r -a extra_flags <<<"${CMAKE_FLAGS:-}"
 toolchain=$PWD/cmake/toolchains/$triple.cmake
@@ -46,7 +49,9 @@ if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
   fi
   dpkg --add-architecture "$arch"
 fi
-bash scripts/install-deps.sh cmake pkg-config fonts-dejavu-core fonts-dejavu-extra shellcheck qemu-user \
+# nlohmann-json3-dev is header-only and of no architecture: the build
+# machine's package serves the target's tests and stampel-snapshot.
+bash scripts/install-deps.sh cmake pkg-config nlohmann-json3-dev fonts-dejavu-core fonts-dejavu-extra shellcheck qemu-user \
   "g++-$triple" "libfreetype-dev:$arch" "libpng-dev:$arch" "libgtest-dev:$arch" "libstdc++6:$arch"
 
 step "simulator backend: configure and build in $build"
@@ -60,7 +65,7 @@ if [ "$testing" != OFF ]; then
 fi
 
 step "device backend: configure and build in $build-device"
-cmake -S . -B "$build-device" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE="$build_type" \
+cmake -S . -B "$build-device" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE="$device_build_type" \
   -DSTAMPEL_PLATFORM=device -DBUILD_TESTING=OFF -DSTAMPEL_BENCH=OFF "${extra_flags[@]}"
 cmake --build "$build-device" -j "$jobs"
 

@@ -145,16 +145,61 @@ int parse_command_line(int argc, char** argv) {
     }
 }
 
+namespace {
+
+void print_option_line(const OptionRow& row) {
+    if (isalpha(row.short_letter)) printf("-%c ", row.short_letter);
+    else printf("   ");
+    printf("--%s", row.long_name);
+    if (row.arg_name[0] != '\0') printf(" [%s]", row.arg_name);
+    printf("\t%s\n", row.help);
+}
+
+// --help and --version: long forms only, so that no short letter of the
+// boot scripts changes meaning. Their rows follow the usage text's rows.
+constexpr int kHelpRequest = 256;
+constexpr int kVersionRequest = 257;
+const OptionRow kInformationOptions[] = {
+    {"help", kHelpRequest, no_argument, "", "print this text and exit"},
+    {"version", kVersionRequest, no_argument, "", "print the version and exit"},
+};
+
+}  // namespace
+
 void print_usage() {
     printf("stampel usage:\n");
-    for (const OptionRow& row : kOptions) {
-        if (isalpha(row.short_letter)) printf("-%c ", row.short_letter);
-        else printf("   ");
-        printf("--%s", row.long_name);
-        if (row.arg_name[0] != '\0') printf(" [%s]", row.arg_name);
-        printf("\t%s\n", row.help);
-    }
+    for (const OptionRow& row : kOptions) print_option_line(row);
     printf("\n");
+}
+
+void print_help() {
+    printf("stampel usage:\n");
+    for (const OptionRow& row : kOptions) print_option_line(row);
+    for (const OptionRow& row : kInformationOptions) print_option_line(row);
+    printf("\n");
+}
+
+InformationRequest information_requested(int argc, char** argv) {
+    // The daemon's own options with the two more, so that words are read as
+    // the parser reads them: in "--autorun --help" the second word is the
+    // ignored argument of --autorun, and in "-p --help" the prefix.
+    std::vector<struct option> table;
+    for (const struct option* o = kCommandLineLongOptions; o->name != nullptr; ++o) table.push_back(*o);
+    for (const OptionRow& row : kInformationOptions)
+        table.push_back({row.long_name, row.has_arg, nullptr, row.short_letter});
+    table.push_back({nullptr, 0, nullptr, 0});
+    InformationRequest request = InformationRequest::kNone;
+    opterr = 0;
+    optind = 0;
+    for (;;) {
+        const int letter = getopt_long(argc, argv, kCommandLineShortOptions, table.data(), nullptr);
+        if (letter == -1) break;
+        // The first one given wins.
+        if (letter == kHelpRequest) { request = InformationRequest::kHelp; break; }
+        if (letter == kVersionRequest) { request = InformationRequest::kVersion; break; }
+    }
+    optind = 0;  // the real parse starts afresh
+    return request;
 }
 
 bool autorun_requested() { return selection.autorun != 0; }

@@ -29,6 +29,15 @@ int parse_command_line(int argc, char** argv);
 // Prints the usage text to standard output.
 void print_usage();
 
+// Prints the usage text with the lines of --help and --version.
+void print_help();
+
+// Whether --help or --version is among the options, read as the parser
+// reads them (the first of the two given wins). Prints nothing: unknown
+// options are left to parse_command_line.
+enum class InformationRequest { kNone, kHelp, kVersion };
+InformationRequest information_requested(int argc, char** argv);
+
 // Whether -r (--autorun) was given: the daemon keeps running after start-up.
 bool autorun_requested();
 

@@ -148,6 +148,42 @@ void read_camera_id_on_osd() {
     g_settings.camera_id_on_osd = value;
 }
 
+long long monotonic_ms() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Opens the driver, which may be loaded after the daemon starts: it is tried
+// again every 5 ms until it opens. Its error is said once, and again only
+// when it changes, so that a missing driver costs one log line rather than
+// two hundred a second; once it opens after a wait, one line says how long
+// the wait was and how many attempts failed. Returns the descriptor, or -1
+// when a termination signal came first.
+int open_driver_when_present() {
+    const long long start = monotonic_ms();
+    long long failed = 0;
+    int said = 0;  // the error last said, 0 before any
+    for (;;) {
+        const int fd = platform_open_driver("/dev/iav", O_RDWR);
+        if (fd >= 0) {
+            if (failed > 0)
+                printf("/dev/iav: opened after waiting %lld ms; %lld attempt%s failed\n", monotonic_ms() - start,
+                       failed, failed == 1 ? "" : "s");
+            return fd;
+        }
+        const int error = errno;
+        failed++;
+        if (error != said) {
+            perror("/dev/iav");
+            said = error;
+        }
+        // Told to stop while the driver is not there yet: nothing to undo.
+        if (termination_requested()) return -1;
+        usleep(5000);
+    }
+}
+
 }  // namespace
 
 void start_up_reset() { camera_id_on_osd_read = false; }
@@ -158,12 +194,8 @@ int stampel_main(int argc, char** argv) {
     setvbuf(stdout, nullptr, _IOLBF, 0);
     if (platform_start() < 0) return kExitStartFailed;
 
-    while ((iav_fd = platform_open_driver("/dev/iav", O_RDWR)) < 0) {
-        perror("/dev/iav");
-        // Told to stop while the driver is not there yet: nothing to undo.
-        if (termination_requested()) return kExitNormal;
-        usleep(5000);
-    }
+    iav_fd = open_driver_when_present();
+    if (iav_fd < 0) return kExitNormal;
     if (argc < 2) {
         print_usage();
         return kExitStartFailed;

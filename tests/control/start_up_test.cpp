@@ -6,6 +6,7 @@
 #include <csignal>
 #include <string>
 
+#include "stampel_version.h"
 #include "support/request_log.h"
 #include "support/sim_root.h"
 
@@ -30,17 +31,73 @@ TEST(StartUp, PrintsUsageWithoutArgumentsOnceTheDriverOpens) {
     EXPECT_EQ(r.out.rfind("stampel usage:\n-r --autorun\t\t", 0), 0u) << r.out;
 }
 
-TEST(StartUp, RetriesTheDriverUntilItAppears) {
+TEST(StartUp, AnswersHelpAndVersionWithoutACamera) {
+    unsetenv("STAMPEL_SIM_ROOT");  // no driver and no simulator: neither is needed
+    const std::string usage_head = "stampel usage:\n-r --autorun\t\t";
+    const std::string help_tail = "   --help\tprint this text and exit\n   --version\tprint the version and exit\n\n";
+    const std::string version = std::string("stampel ") + STAMPEL_VERSION + "\n";
+    struct Case {
+        std::vector<std::string> args;
+        const char* head;  // what the output starts with
+        const char* tail;  // what it ends with
+    };
+    const Case cases[] = {
+        {{"--help"}, usage_head.c_str(), help_tail.c_str()},
+        {{"--version"}, version.c_str(), version.c_str()},
+        {{"-c", "1", "--version", "--help"}, version.c_str(), version.c_str()},
+        {{"--he"}, usage_head.c_str(), help_tail.c_str()},  // abbreviated, as getopt_long allows
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args.back());
+        ProgramResult r = run_program("stampel", c.args);
+        EXPECT_EQ(r.exit_status, 0);
+        EXPECT_EQ(r.out.rfind(c.head, 0), 0u) << r.out;
+        const std::string tail = c.tail;
+        ASSERT_GE(r.out.size(), tail.size()) << r.out;
+        EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST(StartUp, HelpTakenAsAnOptionsArgumentIsNoRequest) {
+    TempSimRoot root;
+    root.write_file("dev/iav", driver_config());
+    ProgramResult r = run_program("stampel", {"-p", "--help", "-c", "9"}, env_for(root));
+    EXPECT_EQ(r.exit_status, 255);
+    EXPECT_EQ(r.out, "qirel_prefix_path:--help\nInvalid adc channel num, adc channel should be 0~3\n");
+    // The short options' messages are unchanged.
+    r = run_program("stampel", {"-x"}, env_for(root));
+    EXPECT_EQ(r.exit_status, 255);
+    EXPECT_EQ(r.out, "unknown option found: ?\n");
+}
+
+TEST(StartUp, RetriesTheDriverUntilItAppearsSayingTheErrorOnce) {
     TempSimRoot root;
     RunningProgram p("stampel", {}, env_for(root));
-    // The driver appears once the daemon has failed to open it at least once
+    // The driver appears once the daemon has failed to open it several times
     // (a fixed pause is too short for a program started under emulation).
-    ASSERT_TRUE(wait_until([&] { return !requests_named(read_request_log(root.path()), "open").empty(); }, 5000));
+    ASSERT_TRUE(wait_until([&] { return requests_named(read_request_log(root.path()), "open").size() >= 5; }, 5000));
     root.write_file("dev/iav", driver_config());
     ProgramResult r = p.wait();
     EXPECT_EQ(r.exit_status, 255);
-    EXPECT_TRUE(contains(r.err, "/dev/iav: No such file or directory\n")) << r.err;
+    EXPECT_EQ(r.err, "/dev/iav: No such file or directory\n");
     EXPECT_TRUE(contains(r.out, "stampel usage:")) << r.out;
+
+    // One line after the wait: how long, and as many failures as the
+    // driver saw refused opens.
+    long long refused = 0;
+    for (const LoggedRequest& q : requests_named(read_request_log(root.path()), "open"))
+        if (q.result < 0) refused++;
+    ASSERT_GE(refused, 5);
+    const std::string tail = "; " + std::to_string(refused) + " attempts failed\n";
+    const size_t at = r.out.find("/dev/iav: opened after waiting ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const size_t end = r.out.find('\n', at);
+    const std::string line = r.out.substr(at, end + 1 - at);
+    EXPECT_NE(line.find(" ms" + tail), std::string::npos) << line;
+    // Said first, before the usage.
+    EXPECT_EQ(at, 0u) << r.out;
+    EXPECT_EQ(r.out.find("stampel usage:\n"), line.size()) << r.out;
 }
 
 TEST(StartUp, WithoutAutorunSetsClockMapsBufferAndExits) {
@@ -48,6 +105,9 @@ TEST(StartUp, WithoutAutorunSetsClockMapsBufferAndExits) {
     root.write_file("dev/iav", driver_config());
     ProgramResult r = run_program("stampel", {"-c", "1"}, env_for(root));
     EXPECT_EQ(r.exit_status, 0);
+    // The driver was there: nothing is said about opening it.
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.rfind("qz_adc_channel_num:1\n****Open ", 0), 0u) << r.out;
     EXPECT_TRUE(contains(r.out, "****Open /proc/device-tree/fastosd_last_secs error\n")) << r.out;
     EXPECT_TRUE(contains(r.out, "Init Set Time: 1970-1-1 0:0:1\n")) << r.out;
     EXPECT_TRUE(contains(r.out, "****stampel_cpio disabale iav check ok!!!\n")) << r.out;

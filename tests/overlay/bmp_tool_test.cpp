@@ -160,7 +160,7 @@ TEST_F(BmpTool, RefusesWhatTheDaemonCannotLoad) {
     const Case cases[] = {
         {1025, {}, 1, " is 1025 pixels wide; the daemon loads at most 1024"},
         {1021, {}, 0, ""},  // pads to exactly 1024
-        {0, {}, 1, "stampel-bmp: cannot read "},
+        {0, {}, 1, "in.png: No such file or directory\n"},
         {4, {"--key", "red"}, 2, "stampel-bmp: --key wants six hex digits, not red\n"},
     };
     for (const Case& c : cases) {
@@ -172,6 +172,26 @@ TEST_F(BmpTool, RefusesWhatTheDaemonCannotLoad) {
         EXPECT_EQ(run.exit_status, c.status);
         EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
         EXPECT_EQ(root_.exists("out.bmp"), c.status == 0);
+    }
+
+    // Inputs that are no PNG at all are named for what they are.
+    struct NotPng {
+        std::string bytes;
+        std::string err;  // after "in.png"
+    };
+    const NotPng not_png[] = {
+        {"BM\x36\x04\0\0", "in.png: it is a BMP file; the input must be a PNG picture\n"},
+        {"\xFF\xD8\xFF\xE0\0\x10JFIF", "in.png: it is a JPEG file; the input must be a PNG picture\n"},
+        {"", "in.png: it is empty; the input must be a PNG picture\n"},
+        {"\x89PNG\r\n", "in.png: it is not a PNG file; the input must be a PNG picture\n"},  // cut short
+    };
+    for (const NotPng& c : not_png) {
+        SCOPED_TRACE(c.err);
+        root_.write_file("in.png", c.bytes);
+        ProgramResult run = convert({});
+        EXPECT_EQ(run.exit_status, 1);
+        EXPECT_EQ(run.err, "stampel-bmp: cannot read " + root_.host_path("in.png") + c.err.substr(6)) << run.err;
+        EXPECT_FALSE(root_.exists("out.bmp"));
     }
 
     ProgramResult no_args = run_program("stampel-bmp", {});

@@ -3,51 +3,67 @@
 #include "support/request_log.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
-#include <iterator>
+
+#include <nlohmann/json.hpp>
 
 namespace {
 
-// The number after "field": in `text` (from `from` to `to`), or `fallback`.
-// A plain search: the log is read while the daemon writes it, often many
-// times a second, and must be parsed far faster than it grows.
-long long find_number(const std::string& text, const std::string& field, long long fallback, size_t from = 0,
-                      size_t to = std::string::npos) {
-    const std::string key = "\"" + field + "\":";
-    size_t at = text.find(key, from);
-    if (at == std::string::npos || at >= to) return fallback;
-    at += key.size();
-    while (at < text.size() && text[at] == ' ') ++at;
-    const char* start = text.c_str() + at;
+using nlohmann::json;
+
+// Integer member `field` of `object`, or `fallback` when it is absent or no
+// integer. Lookups go through find(), so nothing throws.
+long long integer_member(const json& object, const std::string& field, long long fallback) {
+    if (!object.is_object()) return fallback;
+    const auto it = object.find(field);
+    if (it == object.end() || !it->is_number_integer()) return fallback;
+    return it->get<long long>();
+}
+
+// Every line begins with the same fields, "request" and "result" among them:
+// they are read without parsing the line, so that a test that polls a
+// growing log many times a second parses it far faster than it grows. The
+// other fields are parsed, with the JSON library, when asked for.
+std::string leading_text(const std::string& line, const char* key) {
+    const size_t at = line.find(key);
+    if (at == std::string::npos) return std::string();
+    const size_t start = at + strlen(key);
+    const size_t end = line.find('"', start);
+    return end == std::string::npos ? std::string() : line.substr(start, end - start);
+}
+
+long long leading_number(const std::string& line, const char* key, long long fallback) {
+    const size_t at = line.find(key);
+    if (at == std::string::npos) return fallback;
+    const char* start = line.c_str() + at + strlen(key);
     char* end = nullptr;
     const long long value = strtoll(start, &end, 10);
     return end == start ? fallback : value;
 }
 
-std::string find_text(const std::string& text, const std::string& field) {
-    const std::string key = "\"" + field + "\":\"";
-    const size_t at = text.find(key);
-    if (at == std::string::npos) return std::string();
-    const size_t start = at + key.size();
-    const size_t end = text.find('"', start);
-    return end == std::string::npos ? std::string() : text.substr(start, end - start);
-}
-
 }  // namespace
 
+const nlohmann::json& LoggedRequest::fields() const {
+    if (!parsed_ || parsed_line_ != line) {
+        // No exceptions: a line cut short (the daemon is writing it) comes
+        // back discarded.
+        parsed_ = std::make_shared<const json>(json::parse(line, nullptr, false));
+        parsed_line_ = line;
+    }
+    return *parsed_;
+}
+
 long long LoggedRequest::number(const std::string& field, long long fallback) const {
-    // Top-level fields come before the area list.
-    return find_number(line, field, fallback, 0, line.find("\"areas\""));
+    return integer_member(fields(), field, fallback);
 }
 
 long long LoggedRequest::area_number(int area, const std::string& field, long long fallback) const {
-    size_t pos = line.find("\"areas\"");
-    if (pos == std::string::npos) return fallback;
-    // Areas are flat objects in order; step over `area` closing braces.
-    pos = line.find('{', pos);
-    for (int i = 0; i < area && pos != std::string::npos; i++) pos = line.find('{', line.find('}', pos));
-    if (pos == std::string::npos) return fallback;
-    return find_number(line, field, fallback, pos, line.find('}', pos));
+    const json& all = fields();
+    if (!all.is_object() || area < 0) return fallback;
+    const auto areas = all.find("areas");
+    if (areas == all.end() || !areas->is_array() || static_cast<size_t>(area) >= areas->size()) return fallback;
+    return integer_member((*areas)[static_cast<size_t>(area)], field, fallback);
 }
 
 std::vector<LoggedRequest> read_request_log(const std::string& root) {
@@ -68,8 +84,8 @@ std::vector<LoggedRequest> read_request_log(const std::string& root) {
         if (end == std::string::npos) break;
         LoggedRequest r;
         r.line = text.substr(start, end - start);
-        r.request = find_text(r.line, "request");
-        r.result = find_number(r.line, "result", 0);
+        r.request = leading_text(r.line, "\"request\":\"");
+        r.result = leading_number(r.line, "\"result\":", 0);
         all.push_back(std::move(r));
         start = end + 1;
     }

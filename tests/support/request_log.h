@@ -3,8 +3,11 @@
 // Reading the simulator's request log in tests.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 struct LoggedRequest {
     std::string line;     // the whole JSON object
@@ -14,6 +17,13 @@ struct LoggedRequest {
     long long number(const std::string& field, long long fallback = -1) const;
     // Field `field` of area `area` of a set_overlay_insert line; `fallback` when absent.
     long long area_number(int area, const std::string& field, long long fallback = -1) const;
+    // `line` parsed on first use (a test may fill in `line` alone); a line
+    // that is no JSON text is discarded (is_discarded()), with no fields.
+    const nlohmann::json& fields() const;
+
+private:
+    mutable std::shared_ptr<const nlohmann::json> parsed_;
+    mutable std::string parsed_line_;
 };
 
 // Every request logged under `root`, in order.

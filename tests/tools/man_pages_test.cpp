@@ -75,13 +75,12 @@ TEST(ManPages, ToolPagesListTheOptionsOfTheirHelp) {
     }
 }
 
-TEST(ManPages, DaemonPageListsTheOptionsOfItsUsage) {
-    TempSimRoot root;
-    root.write_file("dev/iav", driver_config());
-    ProgramResult usage = run_program("stampel", {}, {"STAMPEL_SIM_ROOT=" + root.path()});
+TEST(ManPages, DaemonPageListsTheOptionsOfItsHelp) {
+    ProgramResult usage = run_program("stampel", {"--help"});
     ASSERT_NE(usage.out.find("stampel usage:\n"), std::string::npos) << usage.out;
-    const std::set<std::string> from_usage = options_in(usage.out, std::regex("^-[a-z] --"));
-    EXPECT_EQ(from_usage.size(), 12u) << usage.out;  // six options, short and long
+    const std::set<std::string> from_usage = options_in(usage.out, std::regex("^(-[a-z] |   )--"));
+    // Six options, short and long, and the long --help and --version.
+    EXPECT_EQ(from_usage.size(), 14u) << usage.out;
     EXPECT_EQ(man_options(read_source("docs/man/stampel.8.in")), from_usage);
 }
 
