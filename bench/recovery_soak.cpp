@@ -233,6 +233,7 @@ struct Figures {
     int64_t passes = 0;
     int64_t recoveries = 0;
     int64_t worst_recovery = 0;
+    int64_t first_look = 0;  // recoveries seen at the first comparison after the clear
     int64_t rounds = 0;
     int64_t restarts = 0;
     ProcessFigures memory_first;
@@ -271,6 +272,7 @@ private:
     void boot_live();
     void supervise(bool exit_expected);
     bool live_passes(int count, std::string* problem);
+    void stop_fresh();
     void start_fresh(const DriverSetting& setting, int64_t t);
     int64_t compare_rounds(const char* kind, int64_t cleared_at, bool first_round_same_clock, const DriverSetting& fresh);
     void check_clock_commands(const char* kind);
@@ -358,11 +360,14 @@ bool Soak::live_passes(int count, std::string* problem) {
 
 // A camera booted just now, about to be shown time `t`: its boot loader last
 // showed the second before.
+void Soak::stop_fresh() {
+    if (!fresh_.running()) return;
+    const int status = fresh_.stop();
+    if (status != 0) fail("the fresh daemon ended with status " + std::to_string(status) + " on SIGTERM");
+}
+
 void Soak::start_fresh(const DriverSetting& setting, int64_t t) {
-    if (fresh_.running()) {
-        const int status = fresh_.stop();
-        if (status != 0) fail("the fresh daemon ended with status " + std::to_string(status) + " on SIGTERM");
-    }
+    stop_fresh();
     fresh_.new_boot();
     // A camera booted now: its boot loader last showed the time it is.
     char secs[32];
@@ -420,6 +425,8 @@ int64_t Soak::compare_rounds(const char* kind, int64_t cleared_at, bool first_ro
             return -1;
         }
         const std::string difference = picture_difference(live, fresh);
+        // Counted from the last pass the log showed at the clear: a pass
+        // already under way then, not yet in the log, counts as one after it.
         const int64_t passes = live.pass - cleared_at;
         if (difference.empty()) {
             // The first round's pass is the first one the protocol can see
@@ -429,6 +436,7 @@ int64_t Soak::compare_rounds(const char* kind, int64_t cleared_at, bool first_ro
                 fail(std::string(kind) + ": recovered only " + std::to_string(passes) + " passes after the fault " +
                      "cleared (clock " + utc_text(t) + " UTC); before that: " + last_difference);
             }
+            if (round == 0) ++figures_.first_look;
             sample_memory(false);
             return passes;
         }
@@ -592,6 +600,7 @@ void Soak::run_fault(const Kind& kind) {
         std::shuffle(tour.begin(), tour.end(), random_);
         tour.push_back(original);
         for (const StreamSetting& size : tour) {
+            stop_fresh();
             base_.streams[s] = size;
             live_.write_driver(base_);
             live_.poll(&problem);
@@ -600,6 +609,9 @@ void Soak::run_fault(const Kind& kind) {
             if (took >= 0) {
                 ++figures_.recoveries;
                 figures_.worst_recovery = std::max(figures_.worst_recovery, took);
+                fprintf(stderr, "[%s] %-18s at %ux%u the same as a fresh start %lld pass(es) after the change\n",
+                        mode_.c_str(), name, static_cast<unsigned>(size.width), static_cast<unsigned>(size.height),
+                        static_cast<long long>(took));
             }
             supervise(false);
         }
@@ -714,6 +726,9 @@ void Soak::run_fault(const Kind& kind) {
     if (strcmp(name, "stream-unsupported") == 0) check_hidden(name, s);
     if (strcmp(name, "clock-back-small") == 0) clock_.past_high();
     supervise(false);
+    // The last round's fresh daemon is stopped before the clear, so that the
+    // first comparison comes as soon after it as the fresh start allows.
+    stop_fresh();
     clear();
     if (restarts && !live_.running()) supervise(true);
     live_.poll(&problem);
@@ -721,6 +736,8 @@ void Soak::run_fault(const Kind& kind) {
     if (took >= 0) {
         ++figures_.recoveries;
         figures_.worst_recovery = std::max(figures_.worst_recovery, took);
+        fprintf(stderr, "[%s] %-18s the same as a fresh start %lld pass(es) after the clear\n", mode_.c_str(), name,
+                static_cast<long long>(took));
     }
     supervise(false);
     check_clock_commands(name);
@@ -735,6 +752,7 @@ int Soak::run(Figures* figures) {
     std::string problem;
     // A first comparison of the two cameras before any fault: the oracle itself must hold.
     if (compare_rounds("start", 0, false, base_) < 0) reset_live("start");
+    figures_.first_look = 0;  // the first look at a fresh start is no recovery
     std::vector<const Kind*> restarting, others;
     for (const Kind& k : kKinds) {
         if (!applies(k)) continue;
@@ -787,11 +805,12 @@ void print_figures(const std::string& mode, const Figures& f) {
     fprintf(stderr, "[%s] clock: %lld steps, latest %s UTC, calendar marks crossed %s\n", mode.c_str(),
             static_cast<long long>(f.clock_rounds), utc_text(f.clock_high).c_str(), f.anchors.c_str());
     fprintf(stderr,
-            "[%s] faults applied %lld, passes %lld, comparison rounds %lld, recoveries %lld, worst recovery %lld "
-            "pass(es), restarts %lld\n",
+            "[%s] faults applied %lld, passes %lld, comparison rounds %lld, recoveries %lld (%lld at the first "
+            "comparison after the clear), worst recovery %lld pass(es), restarts %lld\n",
             mode.c_str(), static_cast<long long>(f.faults), static_cast<long long>(f.passes),
             static_cast<long long>(f.rounds), static_cast<long long>(f.recoveries),
-            static_cast<long long>(f.worst_recovery), static_cast<long long>(f.restarts));
+            static_cast<long long>(f.first_look), static_cast<long long>(f.worst_recovery),
+            static_cast<long long>(f.restarts));
     fprintf(stderr,
             "[%s] memory over %lld passes (%s): VmRSS %ld -> %ld KiB, VmHWM %ld -> %ld KiB, descriptors %d -> %d\n",
             mode.c_str(), static_cast<long long>(f.memory_passes), f.memory_note.c_str(), f.memory_first.rss_kib,
