@@ -386,7 +386,10 @@ distinct_records() {
 secs=$(tr -d '\0' <"$roots/camera/proc/device-tree/fastosd_last_secs")
 date_line=$(date -u -d "@$((secs + 1))" '+%a %b %e %H:%M:%S %Z %Y')
 messages() {
-  awk -v d="$date_line" '$0 != d' "$1" | sed -E 's/start = 0x[0-9a-fx]+/start = ADDR/; s/ t:[0-9]+/ t:T/' | uniq
+  awk -v d="$date_line" '$0 != d' "$1" |
+    sed -E 's/start = 0x[0-9a-fx]+/start = ADDR/; s/ t:[0-9]+/ t:T/
+            s/opened after waiting [0-9]+ ms; [0-9]+ attempts? failed/opened after waiting MS ms; N attempts failed/' |
+    uniq
 }
 # A copy of DIR's overlay buffer with the bytes of the time area (number
 # AREA of every overlay record in DIR's log) zeroed: they hold the time a
@@ -495,11 +498,15 @@ done
 
 echo "late (the daemon starts $late_ms ms before the driver loads)"
 check "ran" no_notes "$F/late"
-retries=$(grep -c '^/dev/iav: No such file or directory$' "$F/late/stderr" || true)
+# The error is said once; the line that follows the open counts the attempts.
+said=$(grep -c '^/dev/iav: No such file or directory$' "$F/late/stderr" || true)
+retries=$(sed -nE 's|^/dev/iav: opened after waiting [0-9]+ ms; ([0-9]+) attempts? failed$|\1|p' "$F/late/stdout" | head -n 1)
+retries=${retries:-0}
 window_ms=$(awk '{ printf "%d", ($2 - $1) * 1000 }' "$F/late/window")
 echo "        $retries failed opens while the driver was away for $window_ms ms"
 check "the daemon retried the open" test "$retries" -ge 2
 check "at most one retry in 5 ms" test "$retries" -le $((window_ms / 5 + 2))
+check "the missing driver was said once" test "$said" -eq 1
 same_status "$F/late" "$S/late"
 compare_messages "$F/late" "$S/late"
 compare "set-up and first pass as the simulator's" first_pass "$F/late" "$S/late"
