@@ -145,7 +145,7 @@ void check_fault(bool freetype, const Fault& f) {
     }
     expect_records_inside_the_buffer(run.log);
     if (f.status != 255) {
-        expect_shown_streams_hidden(run.log, f.hiding_refused);
+        ASSERT_NO_FATAL_FAILURE(expect_shown_streams_hidden(run.log, f.hiding_refused));
         EXPECT_TRUE(contains(run.result.out, "stampel_cpio auto mode exit,byebye\n"));
     }
 }

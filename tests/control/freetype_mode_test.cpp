@@ -29,7 +29,7 @@ std::vector<LoggedRequest> inserts_of(const TempSimRoot& root, long stream) {
 
 TEST(FreeTypeMode, RendersBothStreamsAndSlowsTheTickToOneSecond) {
     TempSimRoot root;
-    make_camera(root);
+    ASSERT_NO_FATAL_FAILURE(make_camera(root));
     RunningProgram p("stampel", {"-r", "-f", "0", "-s", "0,1"}, {"STAMPEL_SIM_ROOT=" + root.path()});
     // Four passes of stream 1: the first at once, the others a second apart.
     ASSERT_TRUE(wait_until([&] { return inserts_of(root, 1).size() >= 4; }, 10000)) << p.out_so_far();
@@ -99,7 +99,7 @@ TEST(FreeTypeMode, RendersBothStreamsAndSlowsTheTickToOneSecond) {
 // to leave, the first pass ends it and the overlay is never hidden.
 TEST(FreeTypeMode, EndsFromThePassWhenTheBootModeSaysSo) {
     TempSimRoot root;
-    make_camera(root);
+    ASSERT_NO_FATAL_FAILURE(make_camera(root));
     root.remove("etc/inittab");
     root.write_file("proc/device-tree/kx_boot_mode", "1");
     ProgramResult r = run_program("stampel", {"-r", "-f", "0", "-s", "0,1"}, {"STAMPEL_SIM_ROOT=" + root.path()});

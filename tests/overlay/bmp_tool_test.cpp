@@ -52,7 +52,7 @@ TEST_F(BmpTool, OutputLoadsWithThePngColours) {
         clear, grey, teal,  red,  half, clear,
         teal,  red,  grey,  grey, teal, red,
     };
-    write_png(root_.host_path("in.png"), 6, 3, png);
+    ASSERT_NO_FATAL_FAILURE(write_png(root_.host_path("in.png"), 6, 3, png));
     ProgramResult run = convert();
     ASSERT_EQ(run.exit_status, 0) << run.err;
     ASSERT_NO_FATAL_FAILURE(load_output());
@@ -97,7 +97,7 @@ TEST_F(BmpTool, ReducesManyColoursToNearOnes) {
         for (int c = 0; c < 32; ++c)
             png.push_back(Rgba{static_cast<uint8_t>(c * 8), static_cast<uint8_t>(r * 8),
                                static_cast<uint8_t>((r + c) * 4), 255});
-    write_png(root_.host_path("in.png"), 32, 32, png);
+    ASSERT_NO_FATAL_FAILURE(write_png(root_.host_path("in.png"), 32, 32, png));
     ProgramResult run = convert();
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_NE(run.out.find("reduced from 1024"), std::string::npos) << run.out;
@@ -119,13 +119,13 @@ TEST_F(BmpTool, ReducesManyColoursToNearOnes) {
 // opaque pixel takes the nearest entry, see-through ones stay the key.
 TEST_F(BmpTool, PaletteOptionWritesTheGivenPalette) {
     const Rgba red{250, 0, 0, 255}, blue{0, 0, 250, 255}, clear{0, 0, 0, 0};
-    write_png(root_.host_path("in.png"), 4, 1, {red, blue, clear, red});
+    ASSERT_NO_FATAL_FAILURE(write_png(root_.host_path("in.png"), 4, 1, {red, blue, clear, red}));
     ASSERT_EQ(convert({"--key", "00ff00"}).exit_status, 0);
     const std::string from = root_.read_file("out.bmp");
     root_.write_file("from.bmp", from);
 
     const Rgba near_red{240, 10, 5, 255}, near_blue{3, 0, 230, 255};
-    write_png(root_.host_path("in.png"), 4, 1, {near_blue, clear, near_red, near_red});
+    ASSERT_NO_FATAL_FAILURE(write_png(root_.host_path("in.png"), 4, 1, {near_blue, clear, near_red, near_red}));
     ProgramResult run = convert({"--palette", root_.host_path("from.bmp")});
     ASSERT_EQ(run.exit_status, 0) << run.err;
     const std::string out = root_.read_file("out.bmp");
@@ -167,7 +167,10 @@ TEST_F(BmpTool, RefusesWhatTheDaemonCannotLoad) {
         SCOPED_TRACE(c.width);
         root_.remove("in.png");
         root_.remove("out.bmp");
-        if (c.width) write_png(root_.host_path("in.png"), c.width, 2, std::vector<Rgba>(c.width * 2, Rgba{1, 2, 3, 255}));
+        if (c.width) {
+            ASSERT_NO_FATAL_FAILURE(
+                write_png(root_.host_path("in.png"), c.width, 2, std::vector<Rgba>(c.width * 2, Rgba{1, 2, 3, 255})));
+        }
         ProgramResult run = convert(c.args);
         EXPECT_EQ(run.exit_status, c.status);
         EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;

@@ -28,7 +28,9 @@ struct Outlined {
 
 Outlined outlined(uint32_t code, int32_t strength) {
     Outlined o;
+    // A glyph that does not load leaves the sizes at -7, which the callers' checks catch.
     load(code);
+    if (testing::Test::HasFatalFailure()) return o;
     o.bitmap = render_outlined_glyph(strength, &o.width, &o.rows);
     return o;
 }
@@ -94,7 +96,7 @@ TEST_F(Effects, EmboldeningChangesOnlyTheMetricsOfItsAxis) {
                           {"both", 96, 64}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        load('o');
+        ASSERT_NO_FATAL_FAILURE(load('o'));
         FT_GlyphSlot s = slot();
         const FT_Glyph_Metrics before = s->metrics;
         const FT_Vector advance = s->advance;
@@ -130,7 +132,7 @@ TEST_F(Effects, EmboldeningChangesOnlyTheMetricsOfItsAxis) {
 
 TEST_F(Effects, EmboldeningRefusesGlyphsItCannotGrow) {
     open_sans(32);
-    load('l');
+    ASSERT_NO_FATAL_FAILURE(load('l'));
     FT_GlyphSlot s = slot();
     // An outline squeezed to one point has contours but no orientation.
     for (int i = 0; i < s->outline.n_points; ++i) s->outline.points[i] = FT_Vector{100, 100};
@@ -139,7 +141,7 @@ TEST_F(Effects, EmboldeningRefusesGlyphsItCannotGrow) {
     EXPECT_EQ(s->metrics.width, before.width);
     EXPECT_EQ(s->outline.points[0].x, 100);
 
-    load('l');
+    ASSERT_NO_FATAL_FAILURE(load('l'));
     const FT_Glyph_Format format = s->format;
     s->format = FT_GLYPH_FORMAT_COMPOSITE;
     EXPECT_EQ(embolden_glyph(s, 128, 128), -1);
@@ -150,7 +152,7 @@ TEST_F(Effects, BitmapGlyphGrowsByAWholePixelAtLeast) {
     open_sans(32);
     for (int32_t strength : {0, 1, 40, 63, 64, 130}) {
         SCOPED_TRACE(strength);
-        load('l');
+        ASSERT_NO_FATAL_FAILURE(load('l'));
         FT_GlyphSlot s = slot();
         ASSERT_EQ(FT_Render_Glyph(s, FT_RENDER_MODE_NORMAL), 0);
         const unsigned width = s->bitmap.width;
@@ -176,7 +178,7 @@ TEST_F(Effects, EmboldeningABitmapFontLeavesTheFontAsItWas) {
     FontAttribute a = font_attributes(dir.host_path("tiny.bdf"), 8);
     ASSERT_EQ(text2bitmap_set_font_attribute(&a), 0);
 
-    load('A');
+    ASSERT_NO_FATAL_FAILURE(load('A'));
     FT_GlyphSlot s = slot();
     ASSERT_EQ(s->format, FT_GLYPH_FORMAT_BITMAP);
     const std::vector<uint8_t> original(s->bitmap.buffer, s->bitmap.buffer + s->bitmap.rows * s->bitmap.pitch);
@@ -187,7 +189,7 @@ TEST_F(Effects, EmboldeningABitmapFontLeavesTheFontAsItWas) {
     EXPECT_EQ(s->bitmap.width, width + 8);
     EXPECT_EQ(s->bitmap_top, top + 2);
 
-    load('A');
+    ASSERT_NO_FATAL_FAILURE(load('A'));
     ASSERT_EQ(s->bitmap.width, width);
     const std::vector<uint8_t> again(s->bitmap.buffer, s->bitmap.buffer + s->bitmap.rows * s->bitmap.pitch);
     EXPECT_EQ(again, original);

@@ -157,8 +157,8 @@ TEST_F(GlyphCache, CachedConversionsAndMasksEqualFreshRenderings) {
                 const Outputs fresh = convert_all(a);
                 glyph_cache_enable(true);
                 const Outputs again = convert_all(a);
-                expect_same(first, fresh, what + ", first cached run");
-                expect_same(again, fresh, what + ", run from the cache");
+                ASSERT_NO_FATAL_FAILURE(expect_same(first, fresh, what + ", first cached run"));
+                ASSERT_NO_FATAL_FAILURE(expect_same(again, fresh, what + ", run from the cache"));
                 if (HasFailure()) return;
             }
         }
@@ -185,21 +185,21 @@ TEST_F(GlyphCache, TextConvertedAgainLoadsNoGlyph) {
     const char* time = "18:06:14";
     ASSERT_EQ(text2bitmap_set_font_attribute(&large), 0);
     GuardedBlock first(256, 48, 0x1E);
-    draw(first, date);
+    ASSERT_NO_FATAL_FAILURE(draw(first, date));
     ASSERT_EQ(text2bitmap_set_font_attribute(&small), 0);
     GuardedBlock small_first(160, 30, 0x1E);
-    draw(small_first, time);
+    ASSERT_NO_FATAL_FAILURE(draw(small_first, time));
 
     // Two streams taking turns at their sizes: no glyph loaded, same bytes.
     const uint64_t loads = g_text2bitmap.glyphs_loaded;
     for (int round = 0; round < 3; ++round) {
         ASSERT_EQ(text2bitmap_set_font_attribute(&large), 0);
         GuardedBlock again(256, 48, 0x1E);
-        draw(again, date);
+        ASSERT_NO_FATAL_FAILURE(draw(again, date));
         EXPECT_EQ(again.all_bytes(), first.all_bytes());
         ASSERT_EQ(text2bitmap_set_font_attribute(&small), 0);
         GuardedBlock small_again(160, 30, 0x1E);
-        draw(small_again, time);
+        ASSERT_NO_FATAL_FAILURE(draw(small_again, time));
         EXPECT_EQ(small_again.all_bytes(), small_first.all_bytes());
     }
     // Measuring and masks use the same glyphs.
@@ -264,7 +264,7 @@ TEST_F(GlyphCache, GlyphTooLargeToKeepIsRenderedEveryTime) {
 TEST_F(GlyphCache, ClosingTheFileOrTheLibraryEmptiesTheCache) {
     open_sans(32);
     GuardedBlock block(256, 48, 0);
-    draw(block, "cache");
+    ASSERT_NO_FATAL_FAILURE(draw(block, "cache"));
     EXPECT_GT(glyph_cache_count(), 0);
 
     // Another file: glyphs of the old one must not be served.
@@ -273,7 +273,7 @@ TEST_F(GlyphCache, ClosingTheFileOrTheLibraryEmptiesTheCache) {
     ASSERT_EQ(text2bitmap_set_font_attribute(&mono), 0);
     EXPECT_EQ(glyph_cache_count(), 0);
     EXPECT_EQ(glyph_cache_bytes(), 0u);
-    draw(block, "cache");
+    ASSERT_NO_FATAL_FAILURE(draw(block, "cache"));
     EXPECT_GT(glyph_cache_count(), 0);
 
     text2bitmap_lib_deinit();

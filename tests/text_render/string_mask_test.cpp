@@ -41,7 +41,7 @@ TEST_F(StringMasks, GlyphsStandSideBySideSpacingApart) {
     ASSERT_EQ(mask_of("A", 0, &a), 0);
     ASSERT_EQ(mask_of("B", 0, &b), 0);
     ASSERT_EQ(mask_of("AB", 2, &ab), 0);
-    expect_well_formed(ab.m);
+    ASSERT_NO_FATAL_FAILURE(expect_well_formed(ab.m));
     ASSERT_GT(a.m.width, 0);
     EXPECT_EQ(ab.m.width, a.m.width + 2 + b.m.width);
     EXPECT_EQ(ab.m.height, std::max(a.m.height, b.m.height));
@@ -65,7 +65,7 @@ TEST_F(StringMasks, ShorterGlyphsLeaveStarsAboveAndDescendersAreNotLowered) {
     OwnedMask a, mixed;
     ASSERT_EQ(mask_of("a", 0, &a), 0);
     ASSERT_EQ(mask_of("aBg", 1, &mixed), 0);
-    expect_well_formed(mixed.m);
+    ASSERT_NO_FATAL_FAILURE(expect_well_formed(mixed.m));
     ASSERT_LT(a.m.height, mixed.m.height);
     const int above = mixed.m.height - a.m.height;
     for (int r = 0; r < mixed.m.height; ++r)
@@ -87,7 +87,7 @@ TEST_F(StringMasks, SpacesAndEmptyStringsTakeNoColumns) {
     open_sans(32);
     OwnedMask space, a, a_space_a, empty;
     ASSERT_EQ(mask_of(" ", 2, &space), 0);
-    expect_well_formed(space.m);
+    ASSERT_NO_FATAL_FAILURE(expect_well_formed(space.m));
     EXPECT_EQ(space.m.width, 0);
     ASSERT_EQ(mask_of("A", 2, &a), 0);
     ASSERT_EQ(mask_of("A A", 2, &a_space_a), 0);
@@ -112,7 +112,7 @@ TEST_F(StringMasks, AlignedMaskCentresThePlainMask) {
         SCOPED_TRACE(std::to_string(c.wa) + "x" + std::to_string(c.ha));
         OwnedMask al;
         ASSERT_EQ(aligned_mask_of("Hg7", 3, c.wa, c.ha, &al), 0);
-        expect_well_formed(al.m);
+        ASSERT_NO_FATAL_FAILURE(expect_well_formed(al.m));
         EXPECT_EQ(al.m.width % c.wa, 0);
         EXPECT_EQ(al.m.height % c.ha, 0);
         EXPECT_GE(al.m.width, plain.m.width);
@@ -250,7 +250,7 @@ TEST_F(StringMasks, OutlinedGlyphsAreAsWideAsTheirBorderedBitmaps) {
     ASSERT_EQ(text2bitmap_set_font_attribute(&attr), 0);
     OwnedMask bordered;
     ASSERT_EQ(mask_of("H", 0, &bordered), 0);
-    expect_well_formed(bordered.m);
+    ASSERT_NO_FATAL_FAILURE(expect_well_formed(bordered.m));
     // Two pixels each side and the pen column; the height stays the metric height.
     EXPECT_GE(bordered.m.width, plain.m.width + 4);
     EXPECT_EQ(bordered.m.height, plain.m.height);

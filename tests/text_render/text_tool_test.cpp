@@ -42,7 +42,7 @@ void expect_mask_output(const ProgramResult& r, unsigned* width, unsigned* heigh
 TEST_F(TextTool, PrintsTheMaskOfAString) {
     unsigned w = 0, h = 0;
     ProgramResult plain = run_program("stampel-text", {font_, "24", "Hi°"});
-    expect_mask_output(plain, &w, &h);
+    ASSERT_NO_FATAL_FAILURE(expect_mask_output(plain, &w, &h));
     EXPECT_GT(w, 20u);
     EXPECT_GT(h, 10u);
     EXPECT_NE(plain.out.find('1'), std::string::npos);
@@ -51,7 +51,7 @@ TEST_F(TextTool, PrintsTheMaskOfAString) {
     ProgramResult aligned =
         run_program("stampel-text", {font_, "24", "Hi°", "--outline", "2", "--bold-h", "1", "--italic", "20",
                                      "--align", "32", "8"});
-    expect_mask_output(aligned, &aw, &ah);
+    ASSERT_NO_FATAL_FAILURE(expect_mask_output(aligned, &aw, &ah));
     EXPECT_EQ(aw % 32, 0u);
     EXPECT_EQ(ah % 8, 0u);
     EXPECT_GT(aw, w);
@@ -87,7 +87,7 @@ TEST_F(TextTool, NamesTheCharactersTheFontLacks) {
     // each named once; options may follow the text.
     ProgramResult r = run_program("stampel-text", {font_, "24", "A\u4e2d\u4e2dB\u6587", "--spacing", "2"});
     unsigned w = 0, h = 0;
-    expect_mask_output(r, &w, &h);
+    ASSERT_NO_FATAL_FAILURE(expect_mask_output(r, &w, &h));
     const std::vector<std::string> warnings = split_lines(r.err);
     ASSERT_EQ(warnings.size(), 2u) << r.err;
     EXPECT_EQ(warnings[0].rfind("stampel-text: warning: the font has no glyph for U+4E2D", 0), 0u) << warnings[0];

@@ -44,7 +44,7 @@ TEST(BmpArtwork, AlphaThresholdAndMatteDecideWhatShows) {
         {9, 9, 9, 0},       {0, 0, 0, 60},       {30, 30, 30, 127}, {200, 100, 0, 128},
         {255, 255, 255, 200}, {0, 128, 255, 255}, {5, 6, 7, 60},     {200, 100, 0, 128},
     };
-    write_png(dir.host_path("in.png"), 4, 2, png);
+    ASSERT_NO_FATAL_FAILURE(write_png(dir.host_path("in.png"), 4, 2, png));
     struct Case {
         std::vector<std::string> options;  // after the operands: options go anywhere
         std::vector<Shown> want;
@@ -129,8 +129,8 @@ TEST(BmpArtwork, WarnsWhenAPictureExceedsItsPlace) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.out + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
-        write_png(dir.host_path("in.png"), c.width, c.height,
-                  std::vector<Rgba>(static_cast<size_t>(c.width) * c.height, Rgba{200, 30, 30, 255}));
+        ASSERT_NO_FATAL_FAILURE(write_png(dir.host_path("in.png"), c.width, c.height,
+                  std::vector<Rgba>(static_cast<size_t>(c.width) * c.height, Rgba{200, 30, 30, 255})));
         std::vector<std::string> args = c.options;
         args.push_back(dir.host_path("in.png"));
         args.push_back(dir.host_path(c.out));
