@@ -102,3 +102,7 @@ int get_stream_format(int stream, uint32_t* width, uint32_t* height) {
 int submit_overlay_insert(int stream) {
     return platform_ioctl(iav_fd, IAV_IOC_SET_OVERLAY_INSERT, &overlay_inserts[stream]);
 }
+
+int submit_overlay_record(OverlayInsert& record) {
+    return platform_ioctl(iav_fd, IAV_IOC_SET_OVERLAY_INSERT, &record);
+}

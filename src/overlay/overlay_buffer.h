@@ -80,3 +80,5 @@ int get_stream_format(int stream, uint32_t* width, uint32_t* height);
 
 // Sends stream `stream`'s record to the driver; returns the ioctl result.
 int submit_overlay_insert(int stream);
+// The same with a record of the caller's (a copy cut to the frame).
+int submit_overlay_record(OverlayInsert& record);
