@@ -208,6 +208,12 @@ int platform_open_driver(const char* path, int flags) {
         session.node_host = host;
         session.node = NodeFile();
     }
+    // A node its owner may not read stands for a driver node the daemon's
+    // user has no access to; the mode bits are looked at, so that it is
+    // refused even to a test run as root.
+    struct stat node_stat;
+    if (stat(host.c_str(), &node_stat) == 0 && (node_stat.st_mode & S_IRUSR) == 0)
+        return finish(kSimOpen, -1, EACCES, fields);
     int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return finish(kSimOpen, -1, errno, fields);
 
