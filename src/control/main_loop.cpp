@@ -52,10 +52,7 @@ bool take_pending_signals(int timeout_ms) {
 // Sends stream `stream`'s record with its overlay switched off, retrying a
 // refused request. Returns false when the driver never took it.
 bool hide_stream(int stream) {
-    OverlayInsert& record = overlay_inserts[stream];
-    record.enable &= static_cast<uint8_t>(~1u);
-    record.id = static_cast<uint32_t>(stream);
-    if (submit_overlay_insert(stream) == 0) return true;
+    if (submit_hidden_record(stream) == 0) return true;
     perror("IAV_IOC_SET_OVERLAY_INSERT");
     printf("stampel_cpio disable_stream_overlay failed\n");
     for (int retry = 1; retry <= kDisableRetries; ++retry) {

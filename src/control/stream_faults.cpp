@@ -48,10 +48,7 @@ bool same_stream_cause(int stream, const StreamCause& cause) { return same(cause
 
 int hide_undrawable_stream(int stream, const StreamCause& cause) {
     if (!shown[stream]) return 0;
-    OverlayInsert& record = overlay_inserts[stream];
-    record.enable &= static_cast<uint8_t>(~1u);
-    record.id = static_cast<uint32_t>(stream);
-    if (submit_overlay_insert(stream) < 0) {
+    if (submit_hidden_record(stream) < 0) {
         perror("IAV_IOC_SET_OVERLAY_INSERT");
         return -1;
     }

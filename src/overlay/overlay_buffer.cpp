@@ -120,3 +120,10 @@ int submit_overlay_insert(int stream) {
 int submit_overlay_record(OverlayInsert& record) {
     return platform_ioctl(iav_fd, IAV_IOC_SET_OVERLAY_INSERT, &record);
 }
+
+int submit_hidden_record(int stream) {
+    OverlayInsert& record = overlay_inserts[stream];
+    record.enable &= static_cast<uint8_t>(~1u);
+    record.id = static_cast<uint32_t>(stream);
+    return submit_overlay_insert(stream);
+}

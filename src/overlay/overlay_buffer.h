@@ -92,3 +92,7 @@ int get_stream_format(int stream, uint32_t* width, uint32_t* height);
 int submit_overlay_insert(int stream);
 // The same with a record of the caller's (a copy cut to the frame).
 int submit_overlay_record(OverlayInsert& record);
+
+// Sends stream `stream`'s record with its overlay switched off (bit 0 of
+// `enable` cleared, the areas left as they are); returns the ioctl result.
+int submit_hidden_record(int stream);
