@@ -351,6 +351,11 @@ sim_auto() { # NAME ROOT [OPTIONS]: as the guest's auto runs
   shift 2
   sim_prepare "$name" "$root"
   [ -z "${sim_streams:-}" ] || printf '%s\n' "$sim_streams" >>"$dir/root/dev/iav"
+  # The clock where the guest put it, for a board without a boot loader's time.
+  if [ -n "${sim_clock:-}" ]; then
+    mkdir -p "$dir/root/sim"
+    echo "$sim_clock" >"$dir/root/sim/clock"
+  fi
   STAMPEL_SIM_ROOT=$dir/root "$sim" -r -s 0,1 "$@" >"$dir/stdout" 2>"$dir/stderr" &
   pid=$!
   wait_inserts "$dir/root/var/iav/requests.log" 6 || echo "fewer than 6 overlay records" >>"$dir/notes"
@@ -386,7 +391,7 @@ sim_auto auto-freetype-big "$roots/fixed" -f 0
 sim_streams=
 for board in bare cells y2038; do
   sim_startup "$board-startup" "$roots/$board"
-  sim_auto "$board-auto" "$roots/$board"
+  sim_clock=$([ $board = bare ] && echo 946684800) sim_auto "$board-auto" "$roots/$board"
 done
 
 sim_prepare late "$roots/fixed"
@@ -683,8 +688,10 @@ check "the permission error was said once" test "$denied" -eq 1
 check "it names /dev/iav" bash -c "cat '$F/perm/stdout' '$F/perm/stderr' | grep 'Permission denied' | grep -q /dev/iav"
 read -r w0 w1 w2 <"$F/perm/window"
 open_ms=$(awk -v a="$w1" -v b="$w2" 'BEGIN { printf "%d", (b - a) * 1000 }')
-echo "        the driver saw the first open $open_ms ms after the chmod"
+sleeps=$(cat "$F/perm/sleeps")
+echo "        the driver saw the first open $open_ms ms after the chmod; the daemon slept $sleeps times before it"
 check "the open was retried within about a second" test "$open_ms" -le 1400
+check "the open was not retried more than a few times in 1.5 s" test "${sleeps:-999}" -le 10
 check "every request accepted by the strict driver" all_accepted "$F/perm"
 check "the last records hide both streams" stopped_all "$F/perm"
 same_status "$F/perm" "$S/auto"
@@ -692,7 +699,7 @@ compare "set-up and first pass as the simulator's plain auto run" first_pass "$F
 compare "each stream's distinct overlay records as the simulator's" distinct_records "$F/perm" "$S/auto"
 same_buffer "overlay buffer byte for byte as the simulator's, time areas aside" "$F/perm" "$S/auto" 11
 # A user may not set the clock: what it says about that is not compared.
-drop='Permission denied|Operation not permitted|^Setting the clock failed|^date: |[Cc]lock'
+drop='Permission denied|Operation not permitted|^Setting the clock failed|^date: |[Cc]lock|^/dev/iav: opened after waiting'
 compare_messages "$F/perm" "$S/auto"
 drop=
 

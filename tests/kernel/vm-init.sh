@@ -98,12 +98,16 @@ start_daemon() {
 
 # Waits until the driver has taken N overlay records, at most 30 s by the
 # clock (the runs need one or two; a busy emulated board makes a count of
-# polls a poor timer).
+# polls a poor timer), or until the daemon has ended.
 wait_inserts() {
   limit=$(($(cut -d. -f1 /proc/uptime) + 30))
   while [ "$(grep -c '"request":"set_overlay_insert"' "$D/requests.log" 2>/dev/null)" -lt "$1" ]; do
     if [ "$(cut -d. -f1 /proc/uptime)" -ge "$limit" ]; then
       echo "fewer than $1 overlay records after 30 s" >>"$dir/notes"
+      return 1
+    fi
+    if ! kill -0 "$pid" 2>/dev/null; then
+      echo "the daemon ended after fewer than $1 overlay records" >>"$dir/notes"
       return 1
     fi
     sleep 0.05
@@ -214,6 +218,8 @@ fixed_board() {
   vmtool as 1000 stampel -r -s 0,1 >"$dir/stdout" 2>"$dir/stderr" &
   pid=$!
   sleep 1.5
+  # How often the daemon went to sleep while it could not open the node.
+  sed -n 's/^voluntary_ctxt_switches:[[:space:]]*//p' "/proc/$pid/status" >"$dir/sleeps"
   chmod 666 /dev/iav
   w1=$(up)
   n=0
@@ -247,7 +253,9 @@ fixed_board() {
 startup_and_auto() {
   begin startup
   startup_run
+  # From a known clock: without a boot loader's time it stays where it is.
   begin auto
+  date -s @946684800 >/dev/null
   auto_run
 }
 
