@@ -78,7 +78,7 @@ int update_stream(int s) {
     apply_fastosd_layout(res_index);
 
     if (compose_fastosd_stream(s, width) < 0) return -1;
-    if (submit_checked_overlay_insert(s, kFastOsdFirstDataSlot) < 0) return -1;
+    if (submit_checked_overlay_insert(s, kFastOsdFirstDataSlot, FrameSize{width, height}) < 0) return -1;
     return 1;
 }
 

@@ -44,7 +44,7 @@ int update_stream(int s) {
     apply_freetype_positions(*layout);
 
     if (compose_freetype_stream(s) < 0) return -1;
-    if (submit_checked_overlay_insert(s, kFreeTypeFirstDataSlot) < 0) return -1;
+    if (submit_checked_overlay_insert(s, kFreeTypeFirstDataSlot, FrameSize{width, height}) < 0) return -1;
     return 1;
 }
 

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <memory>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -154,34 +155,76 @@ long long monotonic_ms() {
     return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-// Opens the driver, which may be loaded after the daemon starts: it is tried
-// again every 5 ms until it opens. Its error is said once, and again only
-// when it changes, so that a missing driver costs one log line rather than
-// two hundred a second; once it opens after a wait, one line says how long
-// the wait was and how many attempts failed. Returns the descriptor, or -1
-// when a termination signal came first.
-int open_driver_when_present() {
-    const long long start = monotonic_ms();
+// A driver that is loaded, or gets ready, after the daemon starts: each step
+// of start-up that needs it (the open, the buffer query, the mapping) is
+// tried again every 5 ms until it works. Its error is said once, and again
+// only when it changes, so that a missing driver costs one log line rather
+// than two hundred a second; once the step works after a wait, one line says
+// how long the wait was and how many attempts failed. A permission error
+// will not clear by itself soon: it is tried once a second.
+struct ReadyWait {
+    const char* what;   // the perror prefix, naming the step
+    const char* name;   // the step in the line said after a wait
+    long long start_ms;
     long long failed = 0;
-    int said = 0;  // the error last said, 0 before any
+    int said = 0;       // the error last said, 0 before any
+};
+
+ReadyWait begin_wait(const char* what, const char* name) { return ReadyWait{what, name, monotonic_ms()}; }
+
+// Notes a failed attempt (errno holds why) and waits for the next one.
+// Returns false when a termination signal came first: start-up then stops.
+bool wait_after_failure(ReadyWait* wait) {
+    const int error = errno;
+    wait->failed++;
+    if (error != wait->said) {
+        perror(wait->what);
+        wait->said = error;
+    }
+    const bool permission = error == EACCES || error == EPERM;
+    const int steps = permission ? 20 : 1;
+    for (int step = 0; step < steps; ++step) {
+        if (termination_requested()) return false;
+        usleep(permission ? 50000 : 5000);
+    }
+    return !termination_requested();
+}
+
+void say_wait_over(const ReadyWait& wait, const char* done) {
+    if (wait.failed == 0) return;
+    printf("%s: %s after waiting %lld ms; %lld attempt%s failed\n", wait.name, done, monotonic_ms() - wait.start_ms,
+           wait.failed, wait.failed == 1 ? "" : "s");
+}
+
+// Returns the driver descriptor, or -1 when a termination signal came first.
+int open_driver_when_present() {
+    ReadyWait wait = begin_wait("/dev/iav", "/dev/iav");
     for (;;) {
         const int fd = platform_open_driver("/dev/iav", O_RDWR);
         if (fd >= 0) {
-            if (failed > 0)
-                printf("/dev/iav: opened after waiting %lld ms; %lld attempt%s failed\n", monotonic_ms() - start,
-                       failed, failed == 1 ? "" : "s");
+            say_wait_over(wait, "opened");
             return fd;
         }
-        const int error = errno;
-        failed++;
-        if (error != said) {
-            perror("/dev/iav");
-            said = error;
-        }
-        // Told to stop while the driver is not there yet: nothing to undo.
-        if (termination_requested()) return -1;
-        usleep(5000);
+        if (!wait_after_failure(&wait)) return -1;
     }
+}
+
+// Queries and maps the overlay buffer, each step waited for as the open is.
+// Returns 0, kExitNormal when a termination signal came first, or
+// kExitStartFailed when the buffer has no room for stream data.
+int map_buffer_when_ready() {
+    BufferQuery query;
+    ReadyWait asked = begin_wait("IAV_IOC_QUERY_BUF", "IAV_IOC_QUERY_BUF");
+    while (query_overlay_buffer(iav_fd, &query) < 0)
+        if (!wait_after_failure(&asked)) return kExitNormal;
+    say_wait_over(asked, "answered");
+
+    ReadyWait mapping = begin_wait("overlay: map_overlay failed", "overlay: map_overlay");
+    void* start;
+    while ((start = map_overlay_buffer(iav_fd, query)) == MAP_FAILED)
+        if (!wait_after_failure(&mapping)) return kExitNormal;
+    say_wait_over(mapping, "mapped");
+    return take_overlay_mapping(start, query.length) < 0 ? kExitStartFailed : 0;
 }
 
 }  // namespace
@@ -203,7 +246,7 @@ int stampel_main(int argc, char** argv) {
     if (parse_command_line(argc, argv) < 0) return kExitStartFailed;
     set_clock_from_boot_loader();
     if (disable_overlay_check() < 0) return kExitStartFailed;
-    if (overlay_buffer_map(iav_fd) < 0) return kExitStartFailed;
+    if (const int stopped = map_buffer_when_ready(); stopped != 0) return stopped;
     if (!autorun_requested()) return kExitNormal;
 
     printf("Run in auto upate mode.\n");

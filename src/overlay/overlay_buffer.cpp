@@ -14,21 +14,20 @@ uint32_t overlay_buffer_size = 0;
 uint32_t stream_budget = 0;
 OverlayInsert overlay_inserts[kStreamCount];
 
-int overlay_buffer_map(int fd) {
-    BufferQuery query{};
-    query.buffer_id = kOverlayBufferId;
-    if (platform_ioctl(fd, IAV_IOC_QUERY_BUF, &query) < 0) {
-        perror("IAV_IOC_QUERY_BUF");
-        return -1;
-    }
-    overlay_buffer_size = query.length;
-    void* start = platform_mmap(query.length, PROT_WRITE, MAP_SHARED, fd, query.offset);
-    if (start == MAP_FAILED) {
-        perror("overlay: map_overlay failed");
-        return -1;
-    }
+int query_overlay_buffer(int fd, BufferQuery* query) {
+    *query = BufferQuery{};
+    query->buffer_id = kOverlayBufferId;
+    return platform_ioctl(fd, IAV_IOC_QUERY_BUF, query) < 0 ? -1 : 0;
+}
+
+void* map_overlay_buffer(int fd, const BufferQuery& query) {
+    return platform_mmap(query.length, PROT_WRITE, MAP_SHARED, fd, query.offset);
+}
+
+int take_overlay_mapping(void* start, uint32_t length) {
+    overlay_buffer_size = length;
     overlay_buffer = static_cast<uint8_t*>(start);
-    printf("overlay: map_overlay, start = 0x%p, total size = 0x%x\n", start, query.length);
+    printf("overlay: map_overlay, start = 0x%p, total size = 0x%x\n", start, length);
     // The colour tables take the first 16 KiB; without room after them there
     // are no stream slots to write into.
     if (overlay_buffer_size <= kClutRegionSize) {
@@ -38,6 +37,21 @@ int overlay_buffer_map(int fd) {
     }
     stream_budget = compute_stream_budget(overlay_buffer_size);
     return 0;
+}
+
+int overlay_buffer_map(int fd) {
+    BufferQuery query;
+    if (query_overlay_buffer(fd, &query) < 0) {
+        perror("IAV_IOC_QUERY_BUF");
+        return -1;
+    }
+    void* start = map_overlay_buffer(fd, query);
+    if (start == MAP_FAILED) {
+        overlay_buffer_size = query.length;
+        perror("overlay: map_overlay failed");
+        return -1;
+    }
+    return take_overlay_mapping(start, query.length);
 }
 
 void overlay_buffer_attach(uint8_t* start, uint32_t size) {
@@ -101,4 +115,8 @@ int get_stream_format(int stream, uint32_t* width, uint32_t* height) {
 
 int submit_overlay_insert(int stream) {
     return platform_ioctl(iav_fd, IAV_IOC_SET_OVERLAY_INSERT, &overlay_inserts[stream]);
+}
+
+int submit_overlay_record(OverlayInsert& record) {
+    return platform_ioctl(iav_fd, IAV_IOC_SET_OVERLAY_INSERT, &record);
 }

@@ -44,6 +44,16 @@ inline uint32_t compute_stream_budget(uint32_t size) { return (size - kClutRegio
 // message (a buffer with no room after the colour tables).
 int overlay_buffer_map(int fd);
 
+// The three steps of overlay_buffer_map(), for a start-up that waits for a
+// driver still getting ready. The query and the mapping say nothing: they
+// return -1 (MAP_FAILED) with errno set, and may be tried again.
+int query_overlay_buffer(int fd, BufferQuery* query);
+void* map_overlay_buffer(int fd, const BufferQuery& query);
+// Takes a mapping of `length` bytes as the overlay buffer: prints the mapping
+// line and computes the stream budget. Returns 0, or -1 after a message when
+// the buffer leaves no room after the colour tables.
+int take_overlay_mapping(void* start, uint32_t length);
+
 // Uses `size` bytes at `start` as the overlay buffer, as if the driver had
 // mapped them (tests that need no driver).
 void overlay_buffer_attach(uint8_t* start, uint32_t size);
@@ -80,3 +90,5 @@ int get_stream_format(int stream, uint32_t* width, uint32_t* height);
 
 // Sends stream `stream`'s record to the driver; returns the ioctl result.
 int submit_overlay_insert(int stream);
+// The same with a record of the caller's (a copy cut to the frame).
+int submit_overlay_record(OverlayInsert& record);

@@ -17,6 +17,7 @@ enum Rule {
     kHeightUnaligned,
     kTotalSizeWrong,
     kStartUnaligned,
+    kRowsUnaligned,
     kRowsOutsideSlot,
     kClutOutsideRegion,
     kOverlap,
@@ -51,6 +52,10 @@ int broken_rule(const OverlayInsert& record, int area, const SlotBounds& bounds,
     if (a.start_x % 4 != 0 || a.start_y % 4 != 0) {
         snprintf(why, why_size, "start (%u, %u) is not on a multiple of 4", a.start_x, a.start_y);
         return kStartUnaligned;
+    }
+    if (a.data_offset % 32 != 0) {
+        snprintf(why, why_size, "rows start at %u, not on a multiple of 32", a.data_offset);
+        return kRowsUnaligned;
     }
     if (a.data_offset < bounds.slot_start || end_of(a) > bounds.slot_end || end_of(a) > bounds.buffer_size) {
         snprintf(why, why_size, "rows %u to %llu lie outside the stream's slot %u to %u", a.data_offset,
@@ -111,9 +116,29 @@ void record_check_reset() {
         for (uint16_t& rules : stream) rules = 0;
 }
 
-int submit_checked_overlay_insert(int stream, int first_data_slot) {
+void clip_to_frame(OverlayInsert* record, FrameSize frame) {
+    for (OverlayArea& a : record->areas) {
+        if (a.enable == 0) continue;
+        if (a.start_x >= frame.width || a.start_y >= frame.height) {
+            a.enable = 0;
+            continue;
+        }
+        if (a.start_x + static_cast<uint32_t>(a.width) > frame.width)
+            a.width = static_cast<uint16_t>(frame.width - a.start_x);
+        if (a.start_y + static_cast<uint32_t>(a.height) > frame.height) {
+            // Whole groups of four rows, as every height is.
+            a.height = static_cast<uint16_t>((frame.height - a.start_y) & ~3u);
+            a.total_size = static_cast<uint32_t>(a.pitch) * a.height;
+        }
+        if (a.width == 0 || a.height == 0 || a.total_size == 0) a.enable = 0;
+    }
+}
+
+int submit_checked_overlay_insert(int stream, int first_data_slot, FrameSize frame) {
     check_overlay_insert(stream, first_data_slot);
-    if (submit_overlay_insert(stream) < 0) {
+    OverlayInsert sent = overlay_inserts[stream];
+    clip_to_frame(&sent, frame);
+    if (submit_overlay_record(sent) < 0) {
         perror("IAV_IOC_SET_OVERLAY_INSERT");
         return -1;
     }

@@ -172,17 +172,18 @@ std::vector<Fault> faults_of(const std::string& request) {
     }
     if (request == "query_buf") {
         const char* said = "IAV_IOC_QUERY_BUF: Input/output error\n";
-        return {{"query_buf", "fail query_buf 0", 0, 255, {said}, false},
+        // A driver not ready yet: the query is tried again every 5 ms.
+        const char* answered = "IAV_IOC_QUERY_BUF: answered after waiting ";
+        return {{"query_buf", "fail query_buf 0", 150, 0, {said, answered, hidden}, false},
                 {"query_buf", "fail query_buf 1", 0, 0, {hidden}, false},
-                {"query_buf", "fail query_buf 5", 0, 0, {hidden}, false},
-                {"query_buf", "fail query_buf", 150, 255, {said}, false}};
+                {"query_buf", "fail query_buf 5", 0, 0, {hidden}, false}};
     }
     if (request == "mmap") {
         const char* said = "overlay: map_overlay failed: Input/output error\n";
-        return {{"mmap", "fail mmap 0", 0, 255, {said}, false},
+        const char* mapped = "overlay: map_overlay: mapped after waiting ";
+        return {{"mmap", "fail mmap 0", 150, 0, {said, mapped, hidden}, false},
                 {"mmap", "fail mmap 1", 0, 0, {hidden}, false},
-                {"mmap", "fail mmap 5", 0, 0, {hidden}, false},
-                {"mmap", "fail mmap", 150, 255, {said}, false}};
+                {"mmap", "fail mmap 5", 0, 0, {hidden}, false}};
     }
     if (request == "stream_state") {
         const char* said = "Get stream:0 state failed\nget_stream_state error stream_id:0\n";

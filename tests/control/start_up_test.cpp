@@ -3,6 +3,8 @@
 // The real daemon binary against temporary simulator roots.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <string>
 
@@ -98,6 +100,56 @@ TEST(StartUp, RetriesTheDriverUntilItAppearsSayingTheErrorOnce) {
     // Said first, before the usage.
     EXPECT_EQ(at, 0u) << r.out;
     EXPECT_EQ(r.out.find("stampel usage:\n"), line.size()) << r.out;
+}
+
+// A driver that opens before it is ready: the buffer query and the mapping
+// are waited for as the open is, each error said once; a node the daemon
+// may not open is tried once a second.
+TEST(StartUp, WaitsForTheBufferAndForAccessSayingEachErrorOnce) {
+    struct Case {
+        const char* what;
+        std::string driver_line;  // the refusal while it lasts
+        bool no_access;           // the node's mode is 000 while it lasts
+        const char* request;
+        const char* said;         // on standard error, once
+        const char* over;         // the start of the line once the step works
+        int failures;             // refusals to wait for before the cause clears
+    };
+    const Case cases[] = {
+        {"query", "fail query_buf", false, "query_buf", "IAV_IOC_QUERY_BUF: Input/output error\n",
+         "IAV_IOC_QUERY_BUF: answered after waiting ", 5},
+        {"mapping", "fail mmap", false, "mmap", "overlay: map_overlay failed: Input/output error\n",
+         "overlay: map_overlay: mapped after waiting ", 5},
+        {"access", "", true, "open", "/dev/iav: Permission denied\n", "/dev/iav: opened after waiting ", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempSimRoot root;
+        root.write_file("dev/iav", driver_config({c.driver_line}));
+        if (c.no_access) chmod(root.host_path("dev/iav").c_str(), 0);
+        RunningProgram p("stampel", {"-s", "1"}, env_for(root));
+        auto refused = [&] {
+            std::vector<LoggedRequest> found;
+            for (const LoggedRequest& q : requests_named(read_request_log(root.path()), c.request))
+                if (q.result < 0) found.push_back(q);
+            return found;
+        };
+        const bool waited = wait_until([&] { return refused().size() >= static_cast<size_t>(c.failures); }, 10000);
+        if (c.no_access) chmod(root.host_path("dev/iav").c_str(), 0644);
+        root.write_file("dev/iav", driver_config());
+        ProgramResult r = p.wait();
+        ASSERT_TRUE(waited) << r.out << r.err;
+        EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
+        EXPECT_EQ(r.err, c.said);
+        EXPECT_TRUE(contains(r.out, c.over)) << r.out;
+        EXPECT_TRUE(contains(r.out, "overlay: map_overlay, start = ")) << r.out;
+        const std::vector<LoggedRequest> failures = refused();
+        if (c.no_access) {
+            // Once a second, not every 5 ms.
+            ASSERT_GE(failures.size(), 2u);
+            EXPECT_GE(failures[1].number("t_ms") - failures[0].number("t_ms"), 900);
+        }
+    }
 }
 
 TEST(StartUp, WithoutAutorunSetsClockMapsBufferAndExits) {
@@ -249,8 +301,6 @@ TEST(StartUp, FailuresExitWith255) {
     };
     const Case cases[] = {
         {"fail check_disable", "****stampel_cpio disabale iav check error!!!\n", ""},
-        {"fail query_buf", "", "IAV_IOC_QUERY_BUF: Input/output error\n"},
-        {"fail mmap", "", "Input/output error\n"},
         {"buffer_size 16384", "no room for stream data", ""},
         {"buffer_size 100", "no room for stream data", ""},
     };

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -80,6 +81,8 @@ TEST_F(RecordCheck, AreaBreakingARuleIsSwitchedOffAndNamed) {
          "Stream 1 area 4 switched off: rows 25600 to 26112 lie outside the stream's slot 28672 to 32768\n"},
         {"end of the slot", [](OverlayArea& a) { a.data_offset += kBudget - 1280; },
          "Stream 1 area 4 switched off: rows 32512 to 33024 lie outside the stream's slot 28672 to 32768\n"},
+        {"rows unaligned", [](OverlayArea& a) { a.data_offset += 16; },
+         "Stream 1 area 4 switched off: rows start at 29712, not on a multiple of 32\n"},
         {"colour table", [](OverlayArea& a) { a.clut_offset = 15872; },
          "Stream 1 area 4 switched off: colour table at 15872 lies outside the colour-table region\n"},
         {"overlap", [](OverlayArea& a) { a.data_offset = slot_start() + 256; },
@@ -101,7 +104,8 @@ TEST_F(RecordCheck, AreaBreakingARuleIsSwitchedOffAndNamed) {
 TEST_F(RecordCheck, SoundAndEmptyAreasStayAndEachCauseIsSaidOnce) {
     OverlayInsert& record = overlay_inserts[kStream];
     record.areas[0] = good_area(0);
-    // An empty text: an area of size 0 that stays enabled.
+    // An empty text: an area of size 0 that stays enabled in the record kept
+    // (the copy the driver gets has it switched off: ClipToFrame below).
     record.areas[7] = OverlayArea{1, 0, 0, 48, 0, 640, 696, 6144, slot_start() + 512};
     EXPECT_EQ(check(), "");
     EXPECT_EQ(record.areas[0].enable, 1);
@@ -120,6 +124,47 @@ TEST_F(RecordCheck, SoundAndEmptyAreasStayAndEachCauseIsSaidOnce) {
     EXPECT_EQ(check(), "");
     record.areas[5].start_y = 201;
     EXPECT_EQ(check(), "Stream 1 area 5 switched off: start (100, 201) is not on a multiple of 4\n");
+}
+
+}  // namespace
+
+namespace {
+
+// What the driver gets: areas past the frame's right or bottom edge lose the
+// columns and rows past it, areas left without pixels are switched off, and
+// areas inside the frame are untouched.
+TEST(ClipToFrame, CutsAtTheRightAndBottomEdgesAndSwitchesOffEmptyAreas) {
+    struct Case {
+        const char* what;
+        OverlayArea in;
+        OverlayArea out;
+    };
+    //                       enable width pitch height total  x    y  clut  data
+    const Case cases[] = {
+        {"inside", {1, 60, 64, 8, 512, 100, 200, 6144, 32768}, {1, 60, 64, 8, 512, 100, 200, 6144, 32768}},
+        {"on both edges", {1, 48, 64, 8, 512, 800, 472, 6144, 32768}, {1, 48, 64, 8, 512, 800, 472, 6144, 32768}},
+        {"box past the right edge", {1, 384, 384, 24, 9216, 488, 456, 0, 32768},
+         {1, 360, 384, 24, 9216, 488, 456, 0, 32768}},
+        {"icon taller than the room below", {1, 64, 64, 48, 3072, 32, 452, 2048, 32768},
+         {1, 64, 64, 28, 1792, 32, 452, 2048, 32768}},
+        {"both", {1, 64, 64, 48, 3072, 832, 460, 2048, 32768}, {1, 16, 64, 20, 1280, 832, 460, 2048, 32768}},
+        {"starting past the right edge", {1, 64, 64, 8, 512, 848, 0, 2048, 32768},
+         {0, 64, 64, 8, 512, 848, 0, 2048, 32768}},
+        {"starting below the frame", {1, 64, 64, 8, 512, 0, 480, 2048, 32768}, {0, 64, 64, 8, 512, 0, 480, 2048, 32768}},
+        {"fewer than four rows left", {1, 64, 64, 8, 512, 0, 478, 2048, 32768},
+         {0, 64, 64, 0, 0, 0, 478, 2048, 32768}},
+        {"empty text", {1, 0, 0, 48, 0, 640, 400, 6144, 32768}, {0, 0, 0, 48, 0, 640, 400, 6144, 32768}},
+        {"switched off", {0, 384, 384, 24, 9216, 488, 456, 0, 32768}, {0, 384, 384, 24, 9216, 488, 456, 0, 32768}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OverlayInsert record{};
+        record.areas[3] = c.in;
+        clip_to_frame(&record, FrameSize{848, 480});
+        EXPECT_EQ(memcmp(&record.areas[3], &c.out, sizeof c.out), 0)
+            << "enable " << record.areas[3].enable << " width " << record.areas[3].width << " height "
+            << record.areas[3].height << " total " << record.areas[3].total_size;
+    }
 }
 
 }  // namespace

@@ -71,7 +71,8 @@ TEST_F(SimRequestLogTest, LogsEveryCallInOrderWithResults) {
 }
 
 TEST_F(SimRequestLogTest, DecodesOverlayInsertFromItsBytes) {
-    root.write_file("dev/iav", driver_config());
+    // Numbers no driver would take: the strict checks are off.
+    root.write_file("dev/iav", driver_config({"strict off"}));
     int fd = platform_open_driver("/dev/iav", O_RDWR);
     ASSERT_GE(fd, 0);
 

@@ -22,6 +22,7 @@
 #include "platform/sim/sim_fs.h"
 #include "platform/sim/sim_request_log.h"
 #include "platform/sim/sim_root.h"
+#include "platform/sim/sim_strict.h"
 
 namespace {
 
@@ -207,6 +208,12 @@ int platform_open_driver(const char* path, int flags) {
         session.node_host = host;
         session.node = NodeFile();
     }
+    // A node its owner may not read stands for a driver node the daemon's
+    // user has no access to; the mode bits are looked at, so that it is
+    // refused even to a test run as root.
+    struct stat node_stat;
+    if (stat(host.c_str(), &node_stat) == 0 && (node_stat.st_mode & S_IRUSR) == 0)
+        return finish(kSimOpen, -1, EACCES, fields);
     int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return finish(kSimOpen, -1, errno, fields);
 
@@ -254,6 +261,14 @@ int platform_ioctl(int fd, unsigned long code, void* record) {
     if (sim_driver_refresh(&config) < 0) return refuse(errno);
     if (config->delay_ms[request] != 0) usleep(config->delay_ms[request] * 1000u);
     if (sim_driver_fail_due(*config, request)) return refuse(EIO);
+    if (request == kSimSetOverlayInsert && config->strict) {
+        char why[160];
+        if (sim_strict_fault(r, *config, why, sizeof why) != nullptr) {
+            // Said in the log as a careful driver says it in the kernel's.
+            fields.string("refused", why);
+            return refuse(EINVAL);
+        }
+    }
 
     const int err = answer(request, r, *config);
     if (err != 0) return refuse(err);

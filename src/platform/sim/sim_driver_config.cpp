@@ -112,6 +112,11 @@ bool apply_line(const std::vector<std::string>& w, SimDriverConfig* config, std:
         config->delay_ms[request] = static_cast<uint32_t>(ms);
         return true;
     }
+    if (key == "strict") {
+        if (w.size() != 2 || (w[1] != "on" && w[1] != "off")) { *why = "strict takes on or off"; return false; }
+        config->strict = w[1] == "on";
+        return true;
+    }
     *why = "unknown keyword \"" + key + "\"";
     return false;
 }

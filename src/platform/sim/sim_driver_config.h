@@ -10,6 +10,9 @@
 //                                    AFTER opens fail with ENXIO
 //   delay REQUEST MS                 every call of REQUEST takes MS milliseconds
 //                                    more (a slow driver: passes that overrun the tick)
+//   strict on|off                    whether overlay records are checked as a
+//                                    careful driver checks them (sim_strict.h);
+//                                    on unless a line turns it off
 //
 // `#` starts a comment that runs to the end of the line. Later lines win over
 // earlier ones for the same buffer, stream or request.
@@ -54,6 +57,7 @@ struct SimDriverConfig {
     std::vector<SimStream> streams;
     SimFailRule fail[kSimRequestCount];
     uint32_t delay_ms[kSimRequestCount] = {};
+    bool strict = true;
 };
 
 // What the stream requests report for stream `id`: its line, or state 0 and
