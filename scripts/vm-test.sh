@@ -714,6 +714,13 @@ check "the driver refused the fourth overlay record" \
 echo "driver (iavprobe: the driver's own answers and strict rules)"
 sed 's/^/        /' "$F/driver/stdout"
 check "every check of the driver passed" test "$(cat "$F/driver/status")" = 0
+sed 's/^/        info: /' "$F/driver/info"
+check "iavprobe info: the buffer's length and offset, mapped there, and the streams" bash -c "
+  test \"\$(cat '$F/driver/info_status')\" = 0 &&
+  grep -qx 'overlay buffer: length 2113536 (0x204000), mmap offset 1048576 (0x100000)' '$F/driver/info' &&
+  grep -qx 'mapping at that offset: ok' '$F/driver/info' &&
+  grep -qx 'stream 1: state 2 (encoding), 1920x1080' '$F/driver/info' &&
+  grep -qx 'stream 2: state 0, 0x0' '$F/driver/info'"
 
 B=$out/bare/out
 echo "bare board: startup (no boot loader property: the clock left alone)"

@@ -241,9 +241,12 @@ fixed_board() {
   echo $? >"$dir/status"
   finish
 
-  # The driver's own answers, rules and log, through its control file.
+  # The driver's own answers, rules and log, through its control file;
+  # first what "iavprobe info" says of it, as of a camera's driver.
   begin driver
   load
+  iavprobe info >"$dir/info" 2>&1
+  echo $? >"$dir/info_status"
   iavprobe >"$dir/stdout" 2>"$dir/stderr"
   echo $? >"$dir/status"
   finish
