@@ -688,10 +688,11 @@ check "the permission error was said once" test "$denied" -eq 1
 check "it names /dev/iav" bash -c "cat '$F/perm/stdout' '$F/perm/stderr' | grep 'Permission denied' | grep -q /dev/iav"
 read -r w0 w1 w2 <"$F/perm/window"
 open_ms=$(awk -v a="$w1" -v b="$w2" 'BEGIN { printf "%d", (b - a) * 1000 }')
-sleeps=$(cat "$F/perm/sleeps")
-echo "        the driver saw the first open $open_ms ms after the chmod; the daemon slept $sleeps times before it"
+# The daemon's own count of the opens that failed.
+attempts=$(sed -nE 's|^/dev/iav: opened after waiting [0-9]+ ms; ([0-9]+) attempts? failed$|\1|p' "$F/perm/stdout" | head -n 1)
+echo "        the driver saw the first open $open_ms ms after the chmod; ${attempts:-no} failed opens said"
 check "the open was retried within about a second" test "$open_ms" -le 1400
-check "the open was not retried more than a few times in 1.5 s" test "${sleeps:-999}" -le 10
+check "the open was retried about once a second, not more" test "${attempts:-999}" -ge 1 -a "${attempts:-999}" -le 4
 check "every request accepted by the strict driver" all_accepted "$F/perm"
 check "the last records hide both streams" stopped_all "$F/perm"
 same_status "$F/perm" "$S/auto"

@@ -218,8 +218,6 @@ fixed_board() {
   vmtool as 1000 stampel -r -s 0,1 >"$dir/stdout" 2>"$dir/stderr" &
   pid=$!
   sleep 1.5
-  # How often the daemon went to sleep while it could not open the node.
-  sed -n 's/^voluntary_ctxt_switches:[[:space:]]*//p' "/proc/$pid/status" >"$dir/sleeps"
   chmod 666 /dev/iav
   w1=$(up)
   n=0
