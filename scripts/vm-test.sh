@@ -305,11 +305,18 @@ boot() {
   mkdir -p "$out/$board"
   log=$out/$board/console.log
   started=$(date +%s.%N)
+  set +e
   timeout 600 qemu-system-arm "${machine[@]}" -display none -serial stdio -monitor none -no-reboot -rtc base=2000-01-01T00:00:00 \
     -kernel "$kernel" -initrd "$vm/initramfs.cpio.gz" -dtb "$vm/$board.dtb" \
     -append "console=ttyAMA0 loglevel=1 panic=-1 vmtest=$board" </dev/null 2>&1 |
-    tee "$log" | grep --line-buffered -E '^@@(boot|scenario)' || true
+    tee "$log" | grep --line-buffered -E '^@@(boot|scenario)'
+  status=${PIPESTATUS[0]}
+  set -e
   boot_wall[$board]=$(elapsed "$started")
+  if [ "$status" -ne 0 ]; then
+    tail -n 30 "$log" | sed 's/^/  | /' >&2
+    die "qemu-system-arm ended with status $status on the $board board (its last lines are above; all of it in $log)"
+  fi
   tr -d '\r' <"$log" | sed -n '/^@@archive$/,/^@@end/{/^@@/d;p}' | base64 -d | tar -xzf - -C "$out/$board" ||
     die "no results from the $board board; its console is in $log"
   boot_up[$board]=$(tr -d '\r' <"$log" | sed -n 's/^@@boot //p')
