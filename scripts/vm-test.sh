@@ -447,7 +447,8 @@ same() { # WHAT FILE_A FILE_B: the files are equal; else shows how they differ
   fi
 }
 
-# Requests without what depends on timing (seq, t_ms) or that a driver
+# Requests without what depends on timing (seq, t_ms), the wording of a
+# refusal (the simulator says it in the log, iavtest in the kernel's) or what a driver
 # cannot know (the descriptor's number); opens that found no driver at all
 # are only seen by the simulator. The buffer's mmap offset is the driver's
 # own (the simulator's is 0; mapped_at_offset checks the board's). Buffer
@@ -456,7 +457,7 @@ same() { # WHAT FILE_A FILE_B: the files are equal; else shows how they differ
 requests() {
   jq -c 'select(.request != "open" or .errno != 2)
     | select((.request == "query_buf" or .request == "mmap") and .errno == 16 | not)
-    | del(.seq, .t_ms, .fd) | if .request == "query_buf" or .request == "mmap" then del(.offset) else . end' \
+    | del(.seq, .t_ms, .fd, .refused) | if .request == "query_buf" or .request == "mmap" then del(.offset) else . end' \
     "$1/requests.log" | awk '!(/"request":"query_buf"/ && $0 == last) { print } { last = $0 }'
 }
 # The set-up and the first pass: up to the first overlay record of each stream.
