@@ -453,11 +453,15 @@ same() { # WHAT FILE_A FILE_B: the files are equal; else shows how they differ
 # are only seen by the simulator. The buffer's mmap offset is the driver's
 # own (the simulator's is 0; mapped_at_offset checks the board's). Buffer
 # queries and mappings that a driver not yet ready refused with EBUSY are
-# left out, and so is a query repeated after such a refusal.
+# left out, and so is a query repeated after such a refusal. In an auto
+# run the time area (number $time_area, when set) keeps only its enable: its
+# size and place follow the digits of the second a pass ran, which the board
+# and the simulator cannot share.
 requests() {
-  jq -c 'select(.request != "open" or .errno != 2)
+  jq -c --argjson t "${time_area:--1}" 'select(.request != "open" or .errno != 2)
     | select((.request == "query_buf" or .request == "mmap") and .errno == 16 | not)
-    | del(.seq, .t_ms, .fd, .refused) | if .request == "query_buf" or .request == "mmap" then del(.offset) else . end' \
+    | del(.seq, .t_ms, .fd, .refused) | if .request == "query_buf" or .request == "mmap" then del(.offset) else . end
+    | if $t >= 0 and .request == "set_overlay_insert" then .areas[$t] |= {enable} else . end' \
     "$1/requests.log" | awk '!(/"request":"query_buf"/ && $0 == last) { print } { last = $0 }'
 }
 # The set-up and the first pass: up to the first overlay record of each stream.
@@ -483,7 +487,8 @@ messages() {
   awk -v d="${2:-$date_line}" '$0 != d' "$1" |
     { if [ -n "${drop:-}" ]; then grep -Ev -- "$drop" || true; else cat; fi; } |
     sed -E 's/start = 0x[0-9a-fx]+/start = ADDR/; s/ t:[0-9]+/ t:T/
-            s/after waiting [0-9]+ ms; [0-9]+ attempts? failed/after waiting MS ms; N attempts failed/' |
+            s/after waiting [0-9]+ ms; [0-9]+ attempts? failed/after waiting MS ms; N attempts failed/
+            s/off_x:[0-9]+ w:[0-9]+ (s:[0-9]+ a:'"${time_area:--1}"',)/off_x:X w:W \1/' |
     uniq
 }
 # A copy of DIR's overlay buffer with the bytes of the time area (number
@@ -548,6 +553,7 @@ same_buffer() { # WHAT VM_DIR SIM_DIR AREA
 # An auto run against the simulator's: every record accepted by the strict
 # driver, shutdown, requests, records, buffer and messages.
 auto_checks() { # VM_DIR SIM_DIR TIME_AREA
+  time_area=$3
   check "ran" no_notes "$1"
   check "the simulator ran" no_notes "$2"
   same_status "$1" "$2"
@@ -558,6 +564,7 @@ auto_checks() { # VM_DIR SIM_DIR TIME_AREA
   compare "each stream's distinct overlay records as the simulator's" distinct_records "$1" "$2"
   same_buffer "overlay buffer byte for byte as the simulator's, time areas aside" "$1" "$2" "$3"
   compare_messages "$1" "$2" "${4:-}"
+  time_area=
 }
 clock_of() { cat "$1/clock_$2"; }
 # The clock ends at the boot loader's time + 1 s (SECS), give or take the run.
@@ -680,6 +687,7 @@ echo "        $busy_lines lines about the busy driver"
 check "the busy driver was said in at most 4 lines" test "$busy_lines" -le 4
 check "every request accepted by the strict driver, busy refusals aside" all_accepted "$F/late"
 same_status "$F/late" "$S/late"
+time_area=11
 drop='[Bb]usy|IAV_IOC_QUERY_BUF|map_overlay failed|^(IAV_IOC_QUERY_BUF|mmap|overlay).*after waiting'
 compare_messages "$F/late" "$S/late"
 drop=
@@ -712,6 +720,7 @@ drop='Permission denied|Operation not permitted|^Setting the clock failed|^date:
 compare_messages "$F/perm" "$S/auto"
 drop=
 
+time_area=
 echo "fail (the fourth overlay record fails)"
 check "ran" no_notes "$F/fail"
 same_status "$F/fail" "$S/fail"
