@@ -3,6 +3,7 @@
 #include "control/start_up.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -80,8 +81,62 @@ void record_clock_taken(const char* command) {
                kClockTakenFile, strerror(error));
 }
 
+long long monotonic_ms() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// A time as the start-up lines show it: UTC, numbers without leading zeros.
+struct ClockText {
+    char text[48];
+};
+
+ClockText clock_text(int64_t seconds) {
+    const CivilTime t = civil_time_from_epoch(seconds);
+    ClockText out;
+    snprintf(out.text, sizeof out.text, "%lld-%d-%d %d:%d:%d", static_cast<long long>(t.year), t.month, t.day, t.hour,
+             t.minute, t.second);
+    return out;
+}
+
+// Whether the clock reads `asked` plus the time since `asked_at_ms`, within
+// two seconds: what a command or call that worked leaves.
+bool clock_reads(int64_t asked, long long asked_at_ms, int64_t* now) {
+    *now = static_cast<int64_t>(platform_time());
+    const int64_t expected = asked + (monotonic_ms() - asked_at_ms) / 1000;
+    return *now >= expected - 2 && *now <= expected + 2;
+}
+
+// Reads the clock back after the command. A `date` may end well without
+// setting anything (busybox's when the kernel refuses the time), and a
+// 32-bit one cannot express a time past 2038, which the kernel can hold:
+// such a time is then set with clock_settime.
+void check_clock_set(int64_t asked, long long asked_at_ms, bool command_ended_well) {
+    int64_t now = 0;
+    if (clock_reads(asked, asked_at_ms, &now)) return;
+    // A command that failed was said already.
+    if (command_ended_well)
+        printf("Setting the clock failed: it reads %s after the date command, not %s\n", clock_text(now).text,
+               clock_text(asked).text);
+    if (asked <= INT32_MAX) return;
+    const int64_t target = asked + (monotonic_ms() - asked_at_ms) / 1000;
+    const long long set_at_ms = monotonic_ms();
+    if (platform_set_clock(target) < 0) {
+        printf("Setting the clock failed: clock_settime: %s\n", strerror(errno));
+    } else if (clock_reads(target, set_at_ms, &now)) {
+        printf("The clock was set with clock_settime instead: the date command cannot express %s\n",
+               clock_text(asked).text);
+    } else {
+        printf("Setting the clock failed: it reads %s after clock_settime, not %s\n", clock_text(now).text,
+               clock_text(target).text);
+    }
+}
+
 // Reads the seconds that the boot loader's display last showed, and sets the
-// system clock one second past them, once per boot.
+// system clock one second past them, once per boot. Without such a time the
+// clock is left as it is: an RTC or the network may have set it already,
+// and 1970 is never the right time.
 void set_clock_from_boot_loader() {
     if (clock_taken_at_this_boot()) {
         printf("The clock was already taken over at this boot (%s): left alone\n", kClockTakenFile);
@@ -91,13 +146,22 @@ void set_clock_from_boot_loader() {
     // 2106) are read as they are; one that is no time counts as missing.
     uint64_t secs = 0;
     device_tree_read_u64("fastosd_last_secs", &secs, kLargestBootSeconds);
-    const CivilTime t = civil_time_from_epoch(static_cast<int64_t>(secs) + 1);
-    const long long year = static_cast<long long>(t.year);
+    if (secs == 0) {
+        printf("No time from the boot loader in /proc/device-tree/fastosd_last_secs: the clock is left alone\n");
+        // A restart later in this boot must not set it either: by then the
+        // property may be readable, but its time is the boot's, long past.
+        record_clock_taken("left alone: no time from the boot loader");
+        return;
+    }
+    const int64_t asked = static_cast<int64_t>(secs) + 1;
+    const ClockText shown = clock_text(asked);
     char command[128];
-    snprintf(command, sizeof command, "date -s \"%lld-%d-%d %d:%d:%d\"", year, t.month, t.day, t.hour, t.minute,
-             t.second);
-    printf("Init Set Time: %lld-%d-%d %d:%d:%d\n", year, t.month, t.day, t.hour, t.minute, t.second);
-    report_clock_command(platform_run_clock_command(command));
+    snprintf(command, sizeof command, "date -s \"%s\"", shown.text);
+    printf("Init Set Time: %s\n", shown.text);
+    const long long asked_at_ms = monotonic_ms();
+    const int status = platform_run_clock_command(command);
+    report_clock_command(status);
+    check_clock_set(asked, asked_at_ms, status == 0);
     // Recorded whether or not the command worked: a restart must not wind
     // the clock back after someone else has set it.
     record_clock_taken(command);
@@ -149,11 +213,6 @@ void read_camera_id_on_osd() {
     g_settings.camera_id_on_osd = value;
 }
 
-long long monotonic_ms() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 // A driver that is loaded, or gets ready, after the daemon starts: each step
 // of start-up that needs it (the open, the buffer query, the mapping) is

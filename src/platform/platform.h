@@ -47,8 +47,15 @@ int platform_mkdir(const char* path, mode_t mode);
 // 0, or -1 when it does not fit (`out` then holds a cut path).
 int platform_file_path(const char* path, char* out, size_t size);
 
-// Runs the clock-setting shell command (date -s "..."); returns system(3)'s result.
+// Runs the clock-setting shell command (date -s "...") with TZ=UTC0 in its
+// environment, since its text is UTC whatever zone the daemon was started
+// in; returns what system(3) would.
 int platform_run_clock_command(const char* command);
+
+// Sets the wall clock to `seconds` since the epoch with clock_settime(2), for
+// a time that the command cannot express (past 2038 on a 32-bit `date`).
+// Returns 0, or -1 with errno set.
+int platform_set_clock(int64_t seconds);
 
 // The wall clock in seconds since the epoch: platform_time_ns() rounded
 // down, so that both always agree on the second.

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 //
-// Reading the properties that the boot loader publishes as text under
-// "/proc/device-tree/". Every property is read the same way: opened with mode
+// Reading the properties that the boot loader publishes under
+// "/proc/device-tree/": as text, or, for a number, as one or two big-endian
+// 32-bit cells (4 or 8 bytes that are no text). Every property is read the same way: opened with mode
 // "r", one value read, closed. A property that cannot be opened is reported
 // with "****Open %s error\n" and the caller goes on with its fallback.
 #pragma once

@@ -160,11 +160,15 @@ TEST(StartUp, WithoutAutorunSetsClockMapsBufferAndExits) {
     // The driver was there: nothing is said about opening it.
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out.rfind("qz_adc_channel_num:1\n****Open ", 0), 0u) << r.out;
-    EXPECT_TRUE(contains(r.out, "****Open /proc/device-tree/fastosd_last_secs error\n")) << r.out;
-    EXPECT_TRUE(contains(r.out, "Init Set Time: 1970-1-1 0:0:1\n")) << r.out;
+    // No time from the boot loader: the clock is left as it is.
+    EXPECT_TRUE(contains(r.out, "****Open /proc/device-tree/fastosd_last_secs error\n"
+                                "No time from the boot loader in /proc/device-tree/fastosd_last_secs: the clock is "
+                                "left alone\n"))
+        << r.out;
+    EXPECT_FALSE(contains(r.out, "Init Set Time")) << r.out;
     EXPECT_TRUE(contains(r.out, "****stampel_cpio disabale iav check ok!!!\n")) << r.out;
     EXPECT_TRUE(contains(r.out, ", total size = 0x204000\n")) << r.out;
-    EXPECT_EQ(root.read_file("var/log/date.log"), "date -s \"1970-1-1 0:0:1\"\n");
+    EXPECT_FALSE(root.exists("var/log/date.log"));
 
     std::vector<LoggedRequest> log = read_request_log(root.path());
     std::vector<std::string> names;
@@ -180,9 +184,10 @@ TEST(StartUp, SetsTheClockOneSecondAfterTheBootLoadersTime) {
         const char* property;
         const char* shown;
     };
+    // Without a time (null) the clock is left alone.
     const Case cases[] = {
         {"999999999", "2001-9-9 1:46:40"},
-        {"0", "1970-1-1 0:0:1"},
+        {"0", nullptr},
         {"1615233711", "2021-3-8 20:1:52"},
         {"951782399", "2000-2-29 0:0:0"},
         // Past what 32 bits hold, signed and unsigned: read as they are.
@@ -191,9 +196,10 @@ TEST(StartUp, SetsTheClockOneSecondAfterTheBootLoadersTime) {
         {"4102444800", "2100-1-1 0:0:1"},
         {"4294967296", "2106-2-7 6:28:17"},
         // No unsigned number, or none that is a time: as if it were missing.
-        {"-86401", "1970-1-1 0:0:1"},
-        {"18446744073709551616", "1970-1-1 0:0:1"},
-        {"9223372036854775807", "1970-1-1 0:0:1"},
+        {"-86401", nullptr},
+        {"18446744073709551616", nullptr},
+        {"9223372036854775807", nullptr},
+        {"", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.property);
@@ -202,8 +208,55 @@ TEST(StartUp, SetsTheClockOneSecondAfterTheBootLoadersTime) {
         root.write_file("proc/device-tree/fastosd_last_secs", c.property);
         ProgramResult r = run_program("stampel", {"-c", "1"}, env_for(root));
         EXPECT_EQ(r.exit_status, 0);
+        if (c.shown == nullptr) {
+            EXPECT_TRUE(contains(r.out, "the clock is left alone\n")) << r.out;
+            EXPECT_FALSE(root.exists("var/log/date.log"));
+            continue;
+        }
         EXPECT_TRUE(contains(r.out, std::string("Init Set Time: ") + c.shown + "\n")) << r.out;
+        EXPECT_FALSE(contains(r.out, "Setting the clock failed")) << r.out;
         EXPECT_EQ(root.read_file("var/log/date.log"), std::string("date -s \"") + c.shown + "\"\n");
+    }
+}
+
+// The clock is read back after the command: a `date` that ended well without
+// setting it is caught, and a time past 2038 that a 32-bit `date` refuses is
+// set with clock_settime.
+TEST(StartUp, ReadsTheClockBackAndSetsWhatTheCommandCannot) {
+    struct Case {
+        const char* what;
+        const char* property;
+        const char* sim_file;  // how the simulated `date` falls short
+        std::string said;      // after "Init Set Time: ..."
+        std::string date_log;
+    };
+    const Case cases[] = {
+        {"sets nothing", "1615233711", "sim/date_sets_nothing",
+         "Setting the clock failed: it reads ", "date -s \"2021-3-8 20:1:52\"\n"},
+        {"32-bit date, past 2038", "2214518400", "sim/date_32bit",
+         "Setting the clock failed: the date command exited with status 1\n"
+         "The clock was set with clock_settime instead: the date command cannot express 2040-3-5 0:0:1\n",
+         "date -s \"2040-3-5 0:0:1\"\nclock_settime 2214518401\n"},
+        {"32-bit date, before 2038", "1615233711", "sim/date_32bit", "", "date -s \"2021-3-8 20:1:52\"\n"},
+        {"sets nothing, past 2038", "2214518400", "sim/date_sets_nothing",
+         "Setting the clock failed: it reads ", "date -s \"2040-3-5 0:0:1\"\nclock_settime 2214518401\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempSimRoot root;
+        root.write_file("dev/iav", driver_config());
+        root.write_file("proc/device-tree/fastosd_last_secs", c.property);
+        root.write_file(c.sim_file, "");
+        ProgramResult r = run_program("stampel", {"-c", "1"}, env_for(root));
+        const size_t set = r.out.find("Init Set Time: ");
+        ASSERT_NE(set, std::string::npos) << r.out;
+        const std::string after = r.out.substr(r.out.find('\n', set) + 1);
+        if (c.said.empty()) {
+            EXPECT_EQ(after.find("Setting the clock"), std::string::npos) << r.out;
+        } else {
+            EXPECT_EQ(after.rfind(c.said, 0), 0u) << r.out;
+        }
+        EXPECT_EQ(root.read_file("var/log/date.log"), c.date_log);
     }
 }
 
@@ -257,15 +310,27 @@ TEST(StartUp, SetsTheClockOnlyAtTheFirstStartOfABoot) {
 
 // A clock command that failed is recorded all the same: a restart must not
 // wind back a clock that someone else has set since.
+// So is a clock left alone for want of a time: by a restart the property
+// may be readable, but it holds the boot's time, long past.
 TEST(StartUp, RecordsTheTakeOverEvenWhenTheCommandFailed) {
+    {
+        TempSimRoot root;
+        root.write_file("dev/iav", driver_config());
+        root.write_file("proc/device-tree/fastosd_last_secs", "1615233711");
+        root.write_file("sim/date_status", "1");
+        EXPECT_EQ(run_program("stampel", {"-c", "1"}, env_for(root)).exit_status, 0);
+        root.remove("sim/date_status");
+        ProgramResult again = run_program("stampel", {"-c", "1"}, env_for(root));
+        EXPECT_TRUE(contains(again.out, "left alone\n")) << again.out;
+        EXPECT_EQ(split_lines(root.read_file("var/log/date.log")).size(), 1u);
+    }
     TempSimRoot root;
     root.write_file("dev/iav", driver_config());
-    root.write_file("sim/date_status", "1");
     EXPECT_EQ(run_program("stampel", {"-c", "1"}, env_for(root)).exit_status, 0);
-    root.remove("sim/date_status");
+    root.write_file("proc/device-tree/fastosd_last_secs", "1615233711");
     ProgramResult again = run_program("stampel", {"-c", "1"}, env_for(root));
-    EXPECT_TRUE(contains(again.out, "left alone\n")) << again.out;
-    EXPECT_EQ(split_lines(root.read_file("var/log/date.log")).size(), 1u);
+    EXPECT_TRUE(contains(again.out, "The clock was already taken over at this boot")) << again.out;
+    EXPECT_FALSE(root.exists("var/log/date.log"));
 }
 
 TEST(StartUp, SaysOnceWhenTheTakeOverCannotBeRecordedAndGoesOn) {
@@ -279,7 +344,8 @@ TEST(StartUp, SaysOnceWhenTheTakeOverCannotBeRecordedAndGoesOn) {
         TempSimRoot root;
         root.write_file("dev/iav", driver_config());
         root.write_file(c.blocker, "");
-        const std::string said = std::string("Init Set Time: 1970-1-1 0:0:1\n") +
+        root.write_file("proc/device-tree/fastosd_last_secs", "1615233711");
+        const std::string said = std::string("Init Set Time: 2021-3-8 20:1:52\n") +
                                  "Cannot record that the clock was taken over (/run/stampel/clock-taken: " + c.error +
                                  "): a restart will set it again\n****stampel_cpio disabale iav check ok!!!\n";
         for (int start = 0; start < 2; start++) {

@@ -2,6 +2,7 @@
 //
 // The device backend: the real driver node, files and clock.
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -11,6 +12,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/timerfd.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/platform.h"
@@ -55,7 +57,37 @@ int platform_file_path(const char* path, char* out, size_t size) {
     return length >= 0 && static_cast<size_t>(length) < size ? 0 : -1;
 }
 
-int platform_run_clock_command(const char* command) { return system(command); }
+int platform_run_clock_command(const char* command) {
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        // `date` reads its argument in the zone of its environment; the
+        // command's text is UTC. The child starts with no signal blocked or
+        // ignored, as a shell run by system(3) would.
+        setenv("TZ", "UTC0", 1);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        signal(SIGPIPE, SIG_DFL);
+        execl("/bin/sh", "sh", "-c", command, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    return status;
+}
+
+int platform_set_clock(int64_t seconds) {
+    struct timespec ts = {};
+    ts.tv_sec = static_cast<time_t>(seconds);
+    if (static_cast<int64_t>(ts.tv_sec) != seconds) {
+        errno = EOVERFLOW;
+        return -1;
+    }
+    return clock_settime(CLOCK_REALTIME, &ts);
+}
 
 int64_t platform_time_ns() {
     struct timespec ts;

@@ -3,14 +3,19 @@
 // Host simulator: the clock-setting command. Nothing is run on the host; the
 // command's text is appended to $STAMPEL_SIM_ROOT/var/log/date.log and, when
 // it has the form date -s "Y-M-D h:m:s", the simulated wall clock is set to
-// that time (UTC) and moves on from there.
+// that time (UTC, as the command runs with TZ=UTC0) and moves on from there.
+// Two files make it behave as a poorer `date` does: sim/date_32bit refuses
+// times past 2038-01-19 03:14:07, sim/date_sets_nothing ends well without
+// setting anything.
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "platform/platform.h"
@@ -68,6 +73,11 @@ int requested_exit_status(const std::string& root) {
     return static_cast<int>(status);
 }
 
+bool sim_file_exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
 }  // namespace
 
 int platform_run_clock_command(const char* command) {
@@ -93,6 +103,26 @@ int platform_run_clock_command(const char* command) {
     time_t t = 0;
     // A time the clock cannot hold is refused as Linux refuses it.
     if (!parse_date_command(command, &t) || !sim_clock_can_hold(t)) return kCommandFailed;
+    if (sim_file_exists(std::string(root) + "/sim/date_32bit") && t > INT32_MAX) return kCommandFailed;
+    if (sim_file_exists(std::string(root) + "/sim/date_sets_nothing")) return 0;
     sim_clock_set_from(t);
+    return 0;
+}
+
+int platform_set_clock(int64_t seconds) {
+    const char* root = sim_root_dir();
+    if (root == nullptr) {
+        errno = ENOENT;
+        return -1;
+    }
+    std::string log_path = std::string(root) + "/var/log/date.log";
+    std::unique_ptr<FILE, decltype(&fclose)> log(nullptr, &fclose);
+    if (sim_make_parent_dirs(log_path) == 0) log.reset(fopen(log_path.c_str(), "a"));
+    if (log) fprintf(log.get(), "clock_settime %lld\n", static_cast<long long>(seconds));
+    if (!sim_clock_can_hold(seconds)) {
+        errno = EINVAL;
+        return -1;
+    }
+    sim_clock_set_from(static_cast<time_t>(seconds));
     return 0;
 }
