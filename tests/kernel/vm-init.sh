@@ -269,6 +269,10 @@ case "$vmtest" in
 esac
 
 dmesg >"$OUT/dmesg"
+# busybox's tar has a 32-bit time_t: files written after 2038 (the y2038
+# board) are stamped anew at a time it can hold.
+date -s @946684800 >/dev/null
+touch "$OUT" "$OUT"/* "$OUT"/*/*
 echo "@@archive"
 tar -C /tmp -cf - out | gzip | base64
 echo "@@end $(up)"
