@@ -772,7 +772,7 @@ check "ran" no_notes "$Y/startup"
 same_status "$Y/startup" "$S/y2038-startup"
 # busybox's date cannot take the time on this board; what the daemon says
 # about it only the board has.
-drop='^Setting the clock failed|^date: '
+drop='^Setting the clock failed|^date: |clock_settime'
 compare_messages "$Y/startup" "$S/y2038-startup" "$y2038_line"
 drop=
 compare "requests as the simulator's" requests "$Y/startup" "$S/y2038-startup"
@@ -782,7 +782,7 @@ echo "        clock before $before, after $after, boot loader's time $y2038_secs
 check "the clock reads the boot loader's time + 1 s afterwards" \
   test "$after" -ge $((y2038_secs + 1)) -a "$after" -le $((y2038_secs + 4))
 echo "y2038 board: auto (-r -s 0,1, SIGTERM)"
-drop='^Setting the clock failed|^date: '
+drop='^Setting the clock failed|^date: |clock_settime'
 auto_checks "$Y/auto" "$S/y2038-auto" 11 "$y2038_line"
 drop=
 

@@ -64,7 +64,11 @@ begin() {
   name=$1
   dir=$OUT/$name
   mkdir -p "$dir"
-  [ "${2:-}" = restart ] || rm -rf /run/stampel
+  # A new tmpfs rather than rm: busybox's rm cannot stat a file written
+  # after 2038 (the y2038 board), as its time_t has 32 bits.
+  if [ "${2:-}" != restart ]; then
+    umount /run && mount -t tmpfs run /run || echo "could not empty /run" >>"$dir/notes"
+  fi
   t0=$(up)
   klog_from=$(dmesg | wc -l)
 }
