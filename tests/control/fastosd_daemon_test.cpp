@@ -30,8 +30,8 @@ TEST(FastOsdDaemon, SlowsTheTickToHalfASecondAfterTheFirstSubmission) {
     TempSimRoot root;
     write_camera(root, "0", true);
     RunningProgram p("stampel", {"-r", "-s", "1"}, {"STAMPEL_SIM_ROOT=" + root.path()});
-    ASSERT_TRUE(wait_until(
-        [&] { return requests_named(read_request_log(root.path()), "set_overlay_insert").size() >= 5; }, 6000));
+    RequestLogFollower log(root.path());
+    ASSERT_TRUE(wait_until([&] { return log.named("set_overlay_insert").size() >= 5; }, 6000));
     p.send_signal(SIGTERM);
     ProgramResult r = p.wait();
     EXPECT_EQ(r.exit_status, 0);

@@ -57,9 +57,10 @@ Run run_daemon(bool freetype, const std::vector<std::string>& rules, const char*
     RunningProgram p("stampel", args_of(freetype), {"STAMPEL_SIM_ROOT=" + root.path()});
     auto start = std::chrono::steady_clock::now();
     if (transient_ms > 0) {
+        RequestLogFollower log(root.path());
         const bool refused = wait_until(
             [&] {
-                for (const LoggedRequest& q : requests_named(read_request_log(root.path()), request))
+                for (const LoggedRequest& q : log.named(request))
                     if (q.result != 0) return true;
                 return false;
             },
@@ -301,13 +302,11 @@ TEST(BrokenPipe, AReaderThatGoesAwayDoesNotEndTheDaemon) {
     char some[64];
     ASSERT_GT(read(fds[0], some, sizeof some), 0);
     close(fds[0]);
-    const size_t at_close = requests_named(read_request_log(root.path()), "set_overlay_insert").size();
+    RequestLogFollower log(root.path());
+    const size_t at_close = log.named("set_overlay_insert").size();
     // Two more passes of both streams, each of which prints, after the reader left.
     EXPECT_TRUE(wait_until(
-        [&] {
-            return p.has_exited() ||
-                   requests_named(read_request_log(root.path()), "set_overlay_insert").size() >= at_close + 4;
-        },
+        [&] { return p.has_exited() || log.named("set_overlay_insert").size() >= at_close + 4; },
         10000));
     ASSERT_FALSE(p.has_exited());
     p.send_signal(SIGTERM);

@@ -32,7 +32,13 @@ TEST(FreeTypeMode, RendersBothStreamsAndSlowsTheTickToOneSecond) {
     ASSERT_NO_FATAL_FAILURE(make_camera(root));
     RunningProgram p("stampel", {"-r", "-f", "0", "-s", "0,1"}, {"STAMPEL_SIM_ROOT=" + root.path()});
     // Four passes of stream 1: the first at once, the others a second apart.
-    ASSERT_TRUE(wait_until([&] { return inserts_of(root, 1).size() >= 4; }, 10000)) << p.out_so_far();
+    RequestLogFollower log(root.path());
+    auto passes_of_stream1 = [&] {
+        int n = 0;
+        for (const LoggedRequest& q : log.named("set_overlay_insert")) n += q.number("id") == 1;
+        return n;
+    };
+    ASSERT_TRUE(wait_until([&] { return passes_of_stream1() >= 4; }, 10000)) << p.out_so_far();
     p.send_signal(SIGTERM);
     ProgramResult r = p.wait();
     EXPECT_EQ(r.exit_status, 0);

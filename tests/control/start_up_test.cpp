@@ -78,7 +78,8 @@ TEST(StartUp, RetriesTheDriverUntilItAppearsSayingTheErrorOnce) {
     RunningProgram p("stampel", {}, env_for(root));
     // The driver appears once the daemon has failed to open it several times
     // (a fixed pause is too short for a program started under emulation).
-    ASSERT_TRUE(wait_until([&] { return requests_named(read_request_log(root.path()), "open").size() >= 5; }, 5000));
+    RequestLogFollower log(root.path());
+    ASSERT_TRUE(wait_until([&] { return log.named("open").size() >= 5; }, 5000));
     root.write_file("dev/iav", driver_config());
     ProgramResult r = p.wait();
     EXPECT_EQ(r.exit_status, 255);
@@ -128,9 +129,10 @@ TEST(StartUp, WaitsForTheBufferAndForAccessSayingEachErrorOnce) {
         root.write_file("dev/iav", driver_config({c.driver_line}));
         if (c.no_access) chmod(root.host_path("dev/iav").c_str(), 0);
         RunningProgram p("stampel", {"-s", "1"}, env_for(root));
+        RequestLogFollower log(root.path());
         auto refused = [&] {
             std::vector<LoggedRequest> found;
-            for (const LoggedRequest& q : requests_named(read_request_log(root.path()), c.request))
+            for (const LoggedRequest& q : log.named(c.request))
                 if (q.result < 0) found.push_back(q);
             return found;
         };

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,11 +34,21 @@ void make_camera(const TempSimRoot& root, const std::vector<std::string>& stream
 
 std::vector<std::string> env_for(const TempSimRoot& root) { return {"STAMPEL_SIM_ROOT=" + root.path()}; }
 
+// The log of the daemon running on `root`, followed: the tests below poll
+// it every 10 ms while it grows, and each line is parsed once.
+RequestLogFollower& log_of(const TempSimRoot& root) {
+    static std::map<std::string, RequestLogFollower> followers;
+    return followers.try_emplace(root.path(), root.path()).first->second;
+}
+
 // The shown (enable 1) records of a stream, in order.
 std::vector<LoggedRequest> shown_records(const TempSimRoot& root, long stream) {
     std::vector<LoggedRequest> found;
-    for (const LoggedRequest& q : requests_named(read_request_log(root.path()), "set_overlay_insert"))
-        if (q.number("id") == stream && q.number("enable") == 1 && q.result == 0) found.push_back(q);
+    for (const LoggedRequest& q : log_of(root).read()) {
+        if (q.request == "set_overlay_insert" && q.number("id") == stream && q.number("enable") == 1 &&
+            q.result == 0)
+            found.push_back(q);
+    }
     return found;
 }
 

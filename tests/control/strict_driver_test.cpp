@@ -41,9 +41,10 @@ void run_and_check(const ModeRun& run) {
     std::vector<std::string> args = {"-r", "-s", streams};
     args.insert(args.end(), run.mode.begin(), run.mode.end());
     RunningProgram p("stampel", args, {"STAMPEL_SIM_ROOT=" + root.path()});
+    RequestLogFollower log(root.path());
     auto shown_of_each = [&] {
         std::vector<int> shown(8, 0);
-        for (const LoggedRequest& q : requests_named(read_request_log(root.path()), "set_overlay_insert"))
+        for (const LoggedRequest& q : log.named("set_overlay_insert"))
             if (q.result == 0 && q.number("enable") == 1) shown[q.number("id") & 7]++;
         for (const Frame& f : run.frames)
             if (shown[f.stream] < 2) return false;

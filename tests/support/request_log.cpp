@@ -66,17 +66,22 @@ long long LoggedRequest::area_number(int area, const std::string& field, long lo
     return integer_member((*areas)[static_cast<size_t>(area)], field, fallback);
 }
 
-std::vector<LoggedRequest> read_request_log(const std::string& root) {
-    std::vector<LoggedRequest> all;
-    std::ifstream in(root + "/var/iav/requests.log", std::ios::binary);
-    if (!in) return all;
-    // Only what the file held when the read began, and only whole lines:
-    // the daemon may be writing the rest.
+namespace {
+
+// Appends the whole lines of `path` from byte `from` up to the size the file
+// had when the read began (the daemon may be writing the rest). Returns the
+// byte after the last whole line taken; a file shorter than `from` gives
+// back `from` with nothing read, for the caller to notice.
+unsigned long long read_lines_from(const std::string& path, unsigned long long from,
+                                   std::vector<LoggedRequest>* all) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return from;
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    std::string text(static_cast<size_t>(size > 0 ? size : 0), '\0');
-    if (size > 0) in.read(&text[0], size);
+    if (size < 0 || static_cast<unsigned long long>(size) <= from) return from;
+    in.seekg(static_cast<std::streamoff>(from), std::ios::beg);
+    std::string text(static_cast<size_t>(static_cast<unsigned long long>(size) - from), '\0');
+    in.read(&text[0], static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<size_t>(in.gcount()));
     size_t start = 0;
     while (start < text.size()) {
@@ -86,10 +91,33 @@ std::vector<LoggedRequest> read_request_log(const std::string& root) {
         r.line = text.substr(start, end - start);
         r.request = leading_text(r.line, "\"request\":\"");
         r.result = leading_number(r.line, "\"result\":", 0);
-        all.push_back(std::move(r));
+        all->push_back(std::move(r));
         start = end + 1;
     }
+    return from + start;
+}
+
+unsigned long long file_size(const std::string& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+    return size > 0 ? static_cast<unsigned long long>(size) : 0;
+}
+
+}  // namespace
+
+std::vector<LoggedRequest> read_request_log(const std::string& root) {
+    std::vector<LoggedRequest> all;
+    read_lines_from(root + "/var/iav/requests.log", 0, &all);
     return all;
+}
+
+const std::vector<LoggedRequest>& RequestLogFollower::read() {
+    if (file_size(path_) < consumed_) {
+        all_.clear();
+        consumed_ = 0;
+    }
+    consumed_ = read_lines_from(path_, consumed_, &all_);
+    return all_;
 }
 
 std::vector<LoggedRequest> requests_named(const std::vector<LoggedRequest>& all, const std::string& name) {

@@ -31,3 +31,24 @@ std::vector<LoggedRequest> read_request_log(const std::string& root);
 
 // Only the requests named `name`.
 std::vector<LoggedRequest> requests_named(const std::vector<LoggedRequest>& all, const std::string& name);
+
+// Follows the log of one running daemon, for a test that polls it: each
+// read() parses only the whole lines added since the last one, up to the
+// size the file had when the read began, so that polling a log that grows by
+// hundreds of lines a second costs as much as the lines added. A log that got
+// shorter (a new process started it afresh) is read from its start again.
+class RequestLogFollower {
+public:
+    explicit RequestLogFollower(std::string root) : path_(root + "/var/iav/requests.log") {}
+    // Every request logged so far, in order.
+    const std::vector<LoggedRequest>& read();
+    // Those named `name`, as requests_named() gives them.
+    std::vector<LoggedRequest> named(const std::string& name) { return requests_named(read(), name); }
+
+private:
+    std::string path_;
+    std::vector<LoggedRequest> all_;
+    unsigned long long consumed_ = 0;
+};
+
+
