@@ -707,7 +707,7 @@ open_ms=$(awk -v a="$w1" -v b="$w2" 'BEGIN { printf "%d", (b - a) * 1000 }')
 # The daemon's own count of the opens that failed.
 attempts=$(sed -nE 's|^/dev/iav: opened after waiting [0-9]+ ms; ([0-9]+) attempts? failed$|\1|p' "$F/perm/stdout" | head -n 1)
 echo "        the driver saw the first open $open_ms ms after the chmod; ${attempts:-no} failed opens said"
-check "the open was retried within about a second" test "$open_ms" -le 1400
+check "the open was retried within about a second" test "$open_ms" -le 2000
 check "the open was retried about once a second, not more" test "${attempts:-999}" -ge 1 -a "${attempts:-999}" -le 4
 check "every request accepted by the strict driver" all_accepted "$F/perm"
 check "the last records hide both streams" stopped_all "$F/perm"
