@@ -19,18 +19,26 @@
  * already waiting for /dev/iav sees the right streams from its first call:
  *
  *   buffer_size=N                 overlay buffer length (default 2113536)
+ *   buffer_offset=N               the mmap offset the buffer query reports,
+ *                                 a multiple of the page size (default 1 MiB:
+ *                                 a daemon that maps at 0 is refused)
  *   stream_state=S0,S1,...        state of streams 0..7 (2: encoding)
  *   stream_width=W0,W1,...        their picture sizes
  *   stream_height=H0,H1,...
  *   fail=REQUEST:N[,REQUEST:N]    make REQUEST fail with EIO once N calls of
  *                                 it have succeeded; open:N makes the first
  *                                 N opens fail with ENXIO instead
+ *   busy=REQUEST:N[,REQUEST:N]    the first N calls of REQUEST fail with
+ *                                 EBUSY: a driver that is not ready yet
+ *   strict=0|1                    check overlay records (default 1, below)
  *   log_size=N                    room for the request log (default 4 MiB)
  *
  * Lines for the control file:
  *
  *   stream ID STATE WIDTH HEIGHT
  *   fail REQUEST [N]              N defaults to 0 (fail from the first call)
+ *   busy REQUEST N                the next N calls of REQUEST fail with EBUSY
+ *   strict 0|1                    overlay records checked or taken as they come
  *   buffer_size N                 accepted when N is the loaded size; the
  *                                 buffer itself is sized at load
  *   reset                         empty the log, count calls afresh and
@@ -39,6 +47,24 @@
  *
  * A write is applied whole or not at all: one bad line rejects it with
  * EINVAL and the kernel log names the line.
+ *
+ * Strict records. A record that shows a stream's overlay (bit 0 of enable)
+ * is refused whole with EINVAL, and the kernel log says why, when the stream
+ * does not exist or is not encoding, or when one of its enabled areas
+ *   - is empty (width, height or pitch 0),
+ *   - leaves the frame (start_x + width > frame width, start_y + height >
+ *     frame height) or is wider than its pitch,
+ *   - has a total size other than pitch x height,
+ *   - has pixel data not aligned to 32 bytes, outside the buffer, in the
+ *     colour-table region (the first 16 KiB) or across a data slot's end
+ *     (eight slots of (buffer_size - 16 KiB) / 8 bytes follow that region),
+ *   - has a colour table (1 KiB) that is not wholly inside the colour-table
+ *     region,
+ *   - overlaps another enabled area of the record in the buffer.
+ * All enabled areas of a record lie in one data slot, the stream's, and no
+ * other stream whose overlay is shown uses that slot. Areas that are not
+ * enabled are not looked at, and a record that hides the overlay is always
+ * taken: the driver then reads none of its pixels.
  *
  * The request codes carry a size field of 4 whatever the record size, so the
  * records are copied with their real sizes below, never with _IOC_SIZE.
@@ -159,11 +185,26 @@ struct iav_settings {
 	struct iav_stream streams[IAV_STREAMS];
 	bool fail_active[REQ_COUNT];
 	u32 fail_after[REQ_COUNT]; /* for open: how many opens to refuse */
+	u32 busy_left[REQ_COUNT];  /* calls still to refuse with EBUSY */
+	bool strict;
 };
 
 static unsigned int buffer_size = 2113536;
 module_param(buffer_size, uint, 0444);
 MODULE_PARM_DESC(buffer_size, "Overlay buffer length in bytes (default 2113536)");
+
+static unsigned int buffer_offset = 1u << 20;
+module_param(buffer_offset, uint, 0444);
+MODULE_PARM_DESC(buffer_offset, "mmap offset of the buffer, page aligned (default 1 MiB)");
+
+static bool strict = true;
+module_param(strict, bool, 0444);
+MODULE_PARM_DESC(strict, "Refuse overlay records a careful driver would refuse (default 1)");
+
+static char *busy[REQ_COUNT];
+static int busy_count;
+module_param_array(busy, charp, &busy_count, 0444);
+MODULE_PARM_DESC(busy, "REQUEST:N,...: the first N calls of REQUEST fail with EBUSY");
 
 static unsigned int log_size = 4u << 20;
 module_param(log_size, uint, 0444);
@@ -188,6 +229,8 @@ static DEFINE_MUTEX(iav_lock); /* everything below */
 static struct iav_settings settings;
 static u32 successes[REQ_COUNT];
 static u32 refused_opens;
+/* The data slot of each stream whose overlay is shown, or -1. */
+static int shown_slot[IAV_STREAMS] = { -1, -1, -1, -1, -1, -1, -1, -1 };
 static bool session_started;
 static ktime_t session_start;
 
@@ -342,6 +385,19 @@ static int apply_line(struct iav_settings *s, char *line, bool *reset)
 			return -EINVAL;
 		return set_fail(s, words[1], a);
 	}
+	if (strcmp(words[0], "busy") == 0 && count == 3) {
+		a = request_by_name(words[1]);
+		if ((int)a < 0 || kstrtou32(words[2], 10, &b))
+			return -EINVAL;
+		s->busy_left[a] = b;
+		return 0;
+	}
+	if (strcmp(words[0], "strict") == 0 && count == 2) {
+		if (kstrtou32(words[1], 10, &a) || a > 1)
+			return -EINVAL;
+		s->strict = a;
+		return 0;
+	}
 	if (strcmp(words[0], "buffer_size") == 0 && count == 2) {
 		if (kstrtou32(words[1], 10, &a) || a != buffer_size)
 			return -EINVAL;
@@ -358,6 +414,7 @@ static void reset_session(void)
 {
 	memset(successes, 0, sizeof(successes));
 	refused_opens = 0;
+	memset(shown_slot, 0xff, sizeof(shown_slot));
 	session_started = false;
 	log_len = 0;
 	log_seq = 0;
@@ -410,7 +467,8 @@ static ssize_t control_read(struct file *file, char __user *ubuf, size_t count, 
 	if (!text)
 		return -ENOMEM;
 	mutex_lock(&iav_lock);
-	len += scnprintf(text + len, PAGE_SIZE - len, "buffer_size %u\n", buffer_size);
+	len += scnprintf(text + len, PAGE_SIZE - len, "buffer_size %u\n# buffer_offset %u\nstrict %d\n",
+			 buffer_size, buffer_offset, settings.strict);
 	for (i = 0; i < IAV_STREAMS; i++) {
 		const struct iav_stream *st = &settings.streams[i];
 
@@ -421,6 +479,10 @@ static ssize_t control_read(struct file *file, char __user *ubuf, size_t count, 
 		if (settings.fail_active[i])
 			len += scnprintf(text + len, PAGE_SIZE - len, "fail %s %u\n",
 					 request_names[i], settings.fail_after[i]);
+	for (i = 0; i < REQ_COUNT; i++)
+		if (settings.busy_left[i])
+			len += scnprintf(text + len, PAGE_SIZE - len, "busy %s %u\n",
+					 request_names[i], settings.busy_left[i]);
 	len += scnprintf(text + len, PAGE_SIZE - len, "# logged %llu, dropped %u\n", log_seq, log_dropped);
 	mutex_unlock(&iav_lock);
 	ret = simple_read_from_buffer(ubuf, count, ppos, text, len);
@@ -487,6 +549,16 @@ static bool fail_due(enum iav_request req)
 	return settings.fail_active[req] && successes[req] >= settings.fail_after[req];
 }
 
+/* EBUSY while REQUEST is still busy (counting this call), else EIO when it is to fail, else 0. */
+static int refusal(enum iav_request req)
+{
+	if (settings.busy_left[req]) {
+		settings.busy_left[req]--;
+		return -EBUSY;
+	}
+	return fail_due(req) ? -EIO : 0;
+}
+
 static int iav_open(struct inode *inode, struct file *file)
 {
 	char path_buf[64];
@@ -503,6 +575,9 @@ static int iav_open(struct inode *inode, struct file *file)
 	if (settings.fail_active[REQ_OPEN] && refused_opens < settings.fail_after[REQ_OPEN]) {
 		refused_opens++;
 		err = -ENXIO;
+	} else if (settings.busy_left[REQ_OPEN]) {
+		settings.busy_left[REQ_OPEN]--;
+		err = -EBUSY;
 	}
 	if (!err)
 		successes[REQ_OPEN]++;
@@ -543,6 +618,131 @@ static enum iav_request request_of(unsigned int cmd, size_t *in, size_t *out)
 	}
 }
 
+/* ---- strict overlay records ---- */
+
+#define IAV_CLUT_REGION 16384u
+#define IAV_CLUT_SIZE 1024u
+#define IAV_DATA_ALIGN 32u
+
+/*
+ * The data slot of area a, or -1 with the reason in why: the rules that
+ * concern the area alone (see the top of the file).
+ */
+static int area_fault(const struct iav_overlay_area *a, const struct iav_stream *st, char *why, size_t size)
+{
+	u32 start = a->data_offset;
+	u64 end = (u64)start + a->total_size;
+	u32 slot_size = buffer_size > IAV_CLUT_REGION ? (buffer_size - IAV_CLUT_REGION) / IAV_STREAMS : 0;
+	u32 slot;
+
+	if (!a->width || !a->height || !a->pitch)
+		snprintf(why, size, "empty (width %u, height %u, pitch %u)", a->width, a->height, a->pitch);
+	else if ((u32)a->start_x + a->width > st->width)
+		snprintf(why, size, "x %u + width %u = %u is past the frame's width %u", a->start_x, a->width,
+			 a->start_x + a->width, st->width);
+	else if ((u32)a->start_y + a->height > st->height)
+		snprintf(why, size, "y %u + height %u = %u is past the frame's height %u", a->start_y,
+			 a->height, a->start_y + a->height, st->height);
+	else if (a->width > a->pitch)
+		snprintf(why, size, "width %u is larger than the pitch %u", a->width, a->pitch);
+	else if (a->total_size != (u32)a->pitch * a->height)
+		snprintf(why, size, "total size %u is not pitch %u x height %u", a->total_size, a->pitch,
+			 a->height);
+	else if (start % IAV_DATA_ALIGN)
+		snprintf(why, size, "data offset %u is not a multiple of %u", start, IAV_DATA_ALIGN);
+	else if (end > buffer_size)
+		snprintf(why, size, "data %u..%llu runs past the buffer's %u bytes", start, end, buffer_size);
+	else if (start < IAV_CLUT_REGION)
+		snprintf(why, size, "data offset %u is in the colour-table region", start);
+	else if (!slot_size || (slot = (start - IAV_CLUT_REGION) / slot_size) >= IAV_STREAMS ||
+		 end > IAV_CLUT_REGION + (u64)(slot + 1) * slot_size)
+		snprintf(why, size, "data %u..%llu is not inside one data slot of %u bytes", start, end,
+			 slot_size);
+	else if ((u64)a->clut_offset + IAV_CLUT_SIZE > IAV_CLUT_REGION)
+		snprintf(why, size, "colour table at %u runs past the colour-table region", a->clut_offset);
+	else
+		return (int)slot;
+	return -1;
+}
+
+/* Whether record r may be shown; else the reason in why. */
+static bool record_fits(const struct iav_overlay_insert *r, int *record_slot, char *why, size_t size)
+{
+	const struct iav_stream *st;
+	int i, j, slot;
+
+	*record_slot = -1;
+	if (r->id >= IAV_STREAMS) {
+		snprintf(why, size, "there is no stream %u", r->id);
+		return false;
+	}
+	st = &settings.streams[r->id];
+	if (st->state != 2) {
+		snprintf(why, size, "the stream is in state %u, not encoding (2)", st->state);
+		return false;
+	}
+	for (i = 0; i < IAV_AREAS; i++) {
+		const struct iav_overlay_area *a = &r->areas[i];
+		char rule[128];
+		int used = -1;
+
+		if (!a->enable)
+			continue;
+		slot = area_fault(a, st, rule, sizeof(rule));
+		if (slot < 0) {
+			snprintf(why, size, "area %d: %s", i, rule);
+			return false;
+		}
+		if (*record_slot < 0) {
+			*record_slot = slot;
+			for (j = 0; j < IAV_STREAMS; j++)
+				if (j != r->id && shown_slot[j] == slot)
+					used = j;
+			if (used >= 0) {
+				snprintf(why, size, "area %d: data slot %d is stream %d's", i, slot, used);
+				return false;
+			}
+		} else if (slot != *record_slot) {
+			snprintf(why, size, "area %d: data slot %d, the record's other areas slot %d", i, slot,
+				 *record_slot);
+			return false;
+		}
+		for (j = 0; j < i; j++) {
+			const struct iav_overlay_area *b = &r->areas[j];
+
+			if (b->enable && (u64)a->data_offset < (u64)b->data_offset + b->total_size &&
+			    (u64)b->data_offset < (u64)a->data_offset + a->total_size) {
+				snprintf(why, size, "area %d: data %u..%llu overlaps area %d's %u..%llu", i,
+					 a->data_offset, (u64)a->data_offset + a->total_size, j, b->data_offset,
+					 (u64)b->data_offset + b->total_size);
+				return false;
+			}
+		}
+	}
+	return true;
+}
+
+/* Takes an overlay record, or refuses it whole with EINVAL and a line in the kernel log. */
+static int take_overlay_insert(const struct iav_overlay_insert *r)
+{
+	char why[200];
+	int slot;
+
+	if (!(r->enable & 1)) {
+		if (r->id < IAV_STREAMS)
+			shown_slot[r->id] = -1;
+		return 0;
+	}
+	if (!settings.strict)
+		return 0;
+	if (!record_fits(r, &slot, why, sizeof(why))) {
+		pr_warn("iavtest: stream %u overlay record refused: %s\n", r->id, why);
+		return -EINVAL;
+	}
+	shown_slot[r->id] = slot;
+	return 0;
+}
+
 /* Fills in the answer; the caller holds iav_lock. */
 static int answer(enum iav_request req, void *record)
 {
@@ -556,7 +756,7 @@ static int answer(enum iav_request req, void *record)
 		if (query->buffer_id != IAV_OVERLAY_BUFFER_ID)
 			return -EINVAL;
 		query->length = buffer_size;
-		query->offset = 0;
+		query->offset = buffer_offset;
 		return 0;
 	case REQ_STREAM_STATE:
 		state->state = state->id < IAV_STREAMS ? settings.streams[state->id].state : 0;
@@ -567,8 +767,10 @@ static int answer(enum iav_request req, void *record)
 		format->width = st ? st->width : 0;
 		format->height = st ? st->height : 0;
 		return 0;
+	case REQ_SET_OVERLAY_INSERT:
+		return take_overlay_insert(record);
 	default:
-		return 0; /* check_disable and set_overlay_insert are taken as they come */
+		return 0; /* check_disable is taken as it comes */
 	}
 }
 
@@ -603,7 +805,9 @@ static long iav_ioctl(struct file *file, unsigned int cmd, unsigned long arg)
 	} else {
 		have_record = true;
 		mutex_lock(&iav_lock);
-		err = fail_due(req) ? -EIO : answer(req, &record);
+		err = refusal(req);
+		if (!err)
+			err = answer(req, &record);
 		mutex_unlock(&iav_lock);
 		/* Not under iav_lock: a fault here may take the mm's lock. */
 		if (!err && out && copy_to_user(uptr, &record, out))
@@ -627,11 +831,13 @@ static int iav_mmap(struct file *file, struct vm_area_struct *vma)
 	int err = 0;
 
 	mutex_lock(&iav_lock);
-	if (fail_due(REQ_MMAP))
-		err = -EIO;
-	/* The whole buffer from its start, shared: nothing shorter, longer or elsewhere. */
-	else if (!overlay || vma->vm_pgoff != 0 || length != PAGE_ALIGN(buffer_size) ||
-		 !(vma->vm_flags & VM_SHARED))
+	err = refusal(REQ_MMAP);
+	/*
+	 * The whole buffer from the offset the query reports, shared: nothing
+	 * shorter, longer or elsewhere.
+	 */
+	if (!err && (!overlay || vma->vm_pgoff != buffer_offset >> PAGE_SHIFT ||
+		     length != PAGE_ALIGN(buffer_size) || !(vma->vm_flags & VM_SHARED)))
 		err = -EINVAL;
 	mutex_unlock(&iav_lock);
 
@@ -700,6 +906,26 @@ bad:
 		pr_err("iavtest: fail=%s: expected REQUEST or REQUEST:N with a known request\n", fail[i]);
 		return -EINVAL;
 	}
+	for (i = 0; i < busy_count; i++) {
+		char *colon = strchr(busy[i], ':');
+		char name[24];
+		int req;
+		u32 n;
+
+		if (!colon || colon - busy[i] >= (int)sizeof(name) || kstrtou32(colon + 1, 10, &n))
+			goto bad_busy;
+		memcpy(name, busy[i], colon - busy[i]);
+		name[colon - busy[i]] = '\0';
+		req = request_by_name(name);
+		if (req < 0)
+			goto bad_busy;
+		settings.busy_left[req] = n;
+		continue;
+bad_busy:
+		pr_err("iavtest: busy=%s: expected REQUEST:N with a known request\n", busy[i]);
+		return -EINVAL;
+	}
+	settings.strict = strict;
 	return 0;
 }
 
@@ -707,8 +933,10 @@ static int __init iav_init(void)
 {
 	int err;
 
-	if (buffer_size > IAV_MAX_BUFFER || log_size == 0 || log_size > IAV_MAX_LOG) {
-		pr_err("iavtest: buffer_size at most %u, log_size 1 to %u\n", IAV_MAX_BUFFER, IAV_MAX_LOG);
+	if (buffer_size > IAV_MAX_BUFFER || log_size == 0 || log_size > IAV_MAX_LOG ||
+	    buffer_offset % PAGE_SIZE || buffer_offset > IAV_MAX_BUFFER) {
+		pr_err("iavtest: buffer_size at most %u, log_size 1 to %u, buffer_offset page aligned up to %u\n",
+		       IAV_MAX_BUFFER, IAV_MAX_LOG, IAV_MAX_BUFFER);
 		return -EINVAL;
 	}
 	err = settings_from_params();

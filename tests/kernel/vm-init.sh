@@ -3,7 +3,8 @@
 #
 # /init of the virtual board that scripts/vm-test.sh boots. It runs the
 # daemon's device build against the iavtest driver in the scenarios of the
-# board named by "vmtest=" on the kernel command line (camera or fixed), keeps
+# board named by "vmtest=" on the kernel command line (camera, fixed, bare,
+# cells or y2038: the boards differ in their device tree only), keeps
 # what each left behind (the daemon's output and exit status, the driver's
 # request log, control state and overlay buffer, the clock) and prints it all
 # as one tar archive (gzip, base64) between two marker lines on the console.
@@ -15,7 +16,10 @@
 #   /board/driver.params   module parameters for the camera's streams
 #   /board/sys/...         the sensor files of the simulator's root
 #   /board/late.ms         how long the late-driver scenario keeps the driver away
+#   /board/busy.calls      how many queries and mappings the late driver refuses
+#   /board/big.params      the streams of the large and small resolutions
 #   /usr/bin/iavprobe      checks of the driver's own answers
+#   /usr/bin/vmtool        the 64-bit clock; runs as another user
 export PATH=/bin:/sbin:/usr/bin:/usr/sbin
 /bin/busybox --install -s
 
@@ -60,21 +64,31 @@ begin() {
   name=$1
   dir=$OUT/$name
   mkdir -p "$dir"
-  [ "${2:-}" = restart ] || rm -rf /run/stampel
+  # A new tmpfs rather than rm: busybox's rm cannot stat a file written
+  # after 2038 (the y2038 board), as its time_t has 32 bits.
+  if [ "${2:-}" != restart ]; then
+    umount /run && mount -t tmpfs run /run || echo "could not empty /run" >>"$dir/notes"
+  fi
   t0=$(up)
+  klog_from=$(dmesg | wc -l)
 }
 
-# Loads the driver with the camera's streams and any further parameters.
+# Loads the driver with the camera's streams and any further parameters
+# (a later stream_width or stream_height wins).
 load() {
   # shellcheck disable=SC2046 # one parameter a word
   insmod /lib/modules/iavtest.ko $(cat /board/driver.params) "$@" || echo "insmod failed" >>"$dir/notes"
 }
+
+# The clock as the daemon left it, and the kernel's lines since the scenario began.
+clock() { vmtool clock; }
 
 # Keeps what the driver saw, unloads it and notes the scenario's time.
 finish() {
   cat "$D/requests.log" >"$dir/requests.log"
   cat "$D/overlay.buf" >"$dir/overlay.buf"
   cat "$D/control" >"$dir/control"
+  dmesg | tail -n +$((klog_from + 1)) >"$dir/kernel.log"
   rmmod iavtest || echo "rmmod failed" >>"$dir/notes"
   t1=$(up)
   echo "$t0 $t1" >"$dir/time"
@@ -88,12 +102,16 @@ start_daemon() {
 
 # Waits until the driver has taken N overlay records, at most 30 s by the
 # clock (the runs need one or two; a busy emulated board makes a count of
-# polls a poor timer).
+# polls a poor timer), or until the daemon has ended.
 wait_inserts() {
   limit=$(($(cut -d. -f1 /proc/uptime) + 30))
   while [ "$(grep -c '"request":"set_overlay_insert"' "$D/requests.log" 2>/dev/null)" -lt "$1" ]; do
     if [ "$(cut -d. -f1 /proc/uptime)" -ge "$limit" ]; then
       echo "fewer than $1 overlay records after 30 s" >>"$dir/notes"
+      return 1
+    fi
+    if ! kill -0 "$pid" 2>/dev/null; then
+      echo "the daemon ended after fewer than $1 overlay records" >>"$dir/notes"
       return 1
     fi
     sleep 0.05
@@ -106,34 +124,53 @@ stop_daemon() {
   echo $? >"$dir/status"
 }
 
-# Three passes over both streams, then SIGTERM.
+# Three passes over both streams, then SIGTERM. Options after "--" go to the
+# driver.
 auto_run() {
-  load
-  start_daemon -r -s 0,1 "$@"
+  args=
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do
+    args="$args $1"
+    shift
+  done
+  [ $# -gt 0 ] && shift
+  load "$@"
+  # shellcheck disable=SC2086 # one option a word
+  start_daemon -r -s 0,1 $args
   wait_inserts 6
   stop_daemon
   finish
 }
 
-camera_board() {
-  # Start-up without -r: the clock command runs for real.
-  begin startup
-  date +%s >"$dir/clock_before"
+# Start-up without -r from a clock far from the boot loader's time; the clock
+# command runs for real. Before the daemon, the environment given.
+startup_run() {
+  date -s @946684800 >/dev/null
+  clock >"$dir/clock_before"
   load
-  stampel -s 0,1 >"$dir/stdout" 2>"$dir/stderr"
+  env "$@" stampel -s 0,1 >"$dir/stdout" 2>"$dir/stderr"
   echo $? >"$dir/status"
-  date +%s >"$dir/clock_after"
+  clock >"$dir/clock_after"
   finish
+}
+
+camera_board() {
+  begin startup
+  startup_run
+
+  # The same with a time zone in the daemon's environment: the clock must
+  # still end at the boot loader's time, which is UTC.
+  begin tz
+  startup_run TZ=CST-8
 
   # Started again within the same boot, after someone else set the clock:
   # the daemon leaves the clock alone.
   begin restart restart
   date -s @946684800 >/dev/null
-  date +%s >"$dir/clock_before"
+  clock >"$dir/clock_before"
   load
   stampel -s 0,1 >"$dir/stdout" 2>"$dir/stderr"
   echo $? >"$dir/status"
-  date +%s >"$dir/clock_after"
+  clock >"$dir/clock_after"
   finish
 
   begin auto-camera
@@ -147,14 +184,53 @@ fixed_board() {
   begin auto-freetype
   auto_run -f 0
 
-  # The daemon starts before the driver is there.
-  # "window" holds the uptimes from the daemon's start to the driver's load.
+  # The other two resolutions, under the same strict driver.
+  begin auto-big
+  # shellcheck disable=SC2046 # one parameter a word
+  auto_run -- $(cat /board/big.params)
+  begin auto-freetype-big
+  # shellcheck disable=SC2046
+  auto_run -f 0 -- $(cat /board/big.params)
+
+  # The daemon starts before the driver is there, and the driver, once
+  # loaded, is not ready: its first buffer queries and mappings fail
+  # with EBUSY. "window" holds the uptimes from the daemon's start to the
+  # driver's load.
   begin late
   w0=$(up)
   start_daemon -r -s 0,1
   sleep "$(awk '{ print $1 / 1000 }' /board/late.ms)"
-  load
+  busy=$(cat /board/busy.calls)
+  load "busy=query_buf:$busy,mmap:$busy"
   echo "$w0 $(up)" >"$dir/window"
+  wait_inserts 6
+  stop_daemon
+  finish
+
+  # /dev/iav readable by root alone, and the daemon run as user 1000, as a
+  # camera's init script might get it wrong; 1.5 s later the node is opened
+  # up. "window" holds the uptimes of the daemon's start, the chmod and the
+  # first open the driver saw (looked for every 20 ms).
+  begin perm
+  load
+  # The sensor files as an init script would leave them for the daemon's user.
+  chmod -R a+rw /sys/class/gpio "$adc"
+  chmod 600 /dev/iav
+  mkdir -p /run/stampel
+  chown 1000:1000 /run/stampel
+  w0=$(up)
+  vmtool as 1000 stampel -r -s 0,1 >"$dir/stdout" 2>"$dir/stderr" &
+  pid=$!
+  sleep 1.5
+  chmod 666 /dev/iav
+  w1=$(up)
+  n=0
+  until grep -q '"request":"open"' "$D/requests.log" || [ $n -ge 250 ]; do
+    sleep 0.02
+    n=$((n + 1))
+  done
+  echo "$w0 $w1 $(up)" >"$dir/window"
+  ps -o pid,user,args 2>/dev/null | grep '[s]tampel' >"$dir/ps" || true
   wait_inserts 6
   stop_daemon
   finish
@@ -167,22 +243,40 @@ fixed_board() {
   echo $? >"$dir/status"
   finish
 
-  # The driver's own answers, rules and log, through its control file.
+  # The driver's own answers, rules and log, through its control file;
+  # first what "iavprobe info" says of it, as of a camera's driver.
   begin driver
   load
+  iavprobe info >"$dir/info" 2>&1
+  echo $? >"$dir/info_status"
   iavprobe >"$dir/stdout" 2>"$dir/stderr"
   echo $? >"$dir/status"
   finish
+}
+
+# Start-up and auto mode with this board's device tree.
+startup_and_auto() {
+  begin startup
+  startup_run
+  # From a known clock: without a boot loader's time it stays where it is.
+  begin auto
+  date -s @946684800 >/dev/null
+  auto_run
 }
 
 # shellcheck disable=SC2154 # vmtest comes from the kernel command line
 case "$vmtest" in
   camera) camera_board ;;
   fixed) fixed_board ;;
+  bare | cells | y2038) startup_and_auto ;;
   *) echo "unknown board '$vmtest'" >"$OUT/notes" ;;
 esac
 
 dmesg >"$OUT/dmesg"
+# busybox's tar has a 32-bit time_t: files written after 2038 (the y2038
+# board) are stamped anew at a time it can hold.
+date -s @946684800 >/dev/null
+touch "$OUT" "$OUT"/* "$OUT"/*/*
 echo "@@archive"
 tar -C /tmp -cf - out | gzip | base64
 echo "@@end $(up)"
