@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/settings.h"
+#include "core/stamp_config.h"
 #include "overlay/area_result.h"
 #include "overlay/bitmap_area.h"
 #include "overlay/box_area.h"
@@ -30,6 +31,7 @@ bool compose_areas(int stream, uint32_t stream_width, uint32_t reserve, SlotCurs
     *cursor = start_slot_cursor(stream, stream + kFastOsdFirstDataSlot, reserve);
     begin_left_out_try(stream);
     for (int area = 0; area <= kBmpIcon01; area++) {
+        if (!bmp_slot_shown(area)) continue;  // switched off in the configuration
         BmpItem* item = &g_settings.bmp_items[area];
         uint32_t size = 0;
         const uint32_t room = room_for_picture(*cursor);
@@ -42,6 +44,7 @@ bool compose_areas(int stream, uint32_t stream_width, uint32_t reserve, SlotCurs
         book_area(cursor, area, result, size, false);
     }
     for (int slot = 0; slot < kTextItemCount; slot++) {
+        if (!text_slot_shown(slot)) continue;
         const int area = kFirstTextArea + slot;
         uint32_t size = 0;
         const int result = insert_string_ovlerylay_cpio_same_fastosd(
