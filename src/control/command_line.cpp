@@ -172,13 +172,15 @@ constexpr int kCheckConfigRequest = 259;
 const OptionRow kInformationOptions[] = {
     {"help", kHelpRequest, no_argument, "", "print this text and exit"},
     {"version", kVersionRequest, no_argument, "", "print the version and exit"},
+};
+
+// The configuration file's options appear in the help text only: the usage
+// text stays as it was.
+const OptionRow kConfigRows[] = {
+    {"config", kConfigOption, required_argument, "FILE", "read this configuration file instead of /etc/stampel.conf"},
     {"check-config", kCheckConfigRequest, required_argument, "FILE",
      "check a configuration file, say what is wrong and exit (0: no problems)"},
 };
-
-// --config appears in the help text only: the usage text stays as it was.
-const OptionRow kConfigRow = {"config", kConfigOption, required_argument, "FILE",
-                              "read this configuration file instead of /etc/stampel.conf"};
 
 }  // namespace
 
@@ -191,7 +193,7 @@ void print_usage() {
 void print_help() {
     printf("stampel usage:\n");
     for (const OptionRow& row : kOptions) print_option_line(row);
-    print_option_line(kConfigRow);
+    for (const OptionRow& row : kConfigRows) print_option_line(row);
     for (const OptionRow& row : kInformationOptions) print_option_line(row);
     printf("\n");
 }
@@ -204,6 +206,7 @@ InformationRequest information_requested(int argc, char** argv) {
     for (const struct option* o = kCommandLineLongOptions; o->name != nullptr; ++o) table.push_back(*o);
     for (const OptionRow& row : kInformationOptions)
         table.push_back({row.long_name, row.has_arg, nullptr, row.short_letter});
+    table.push_back({kConfigRows[1].long_name, required_argument, nullptr, kCheckConfigRequest});
     table.push_back({nullptr, 0, nullptr, 0});
     InformationRequest request = InformationRequest::kNone;
     opterr = 0;
