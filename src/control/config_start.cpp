@@ -83,7 +83,13 @@ void load_stamp_configuration() {
         path = host_path;
     }
     read_stamp_config_file(path, &g_stamp_config);
-    if (static_cast<uint8_t>(g_settings.flag_linuxosd_same_fastosd) != 0) check_glyph_sets(path);
+    if (static_cast<uint8_t>(g_settings.flag_linuxosd_same_fastosd) != 0) {
+        check_glyph_sets(path);
+    } else if (g_stamp_config.text_color_set) {
+        // The FreeType mode's texts take the colour (the glyph sets of the
+        // other mode keep the boot loader's).
+        for (TextItem& item : g_settings.text_items) memcpy(item.color, g_stamp_config.text_color, 3);
+    }
 }
 
 int check_stamp_configuration(const char* path) {

@@ -35,7 +35,9 @@ int compose_freetype_stream(int stream) {
     }
     for (int i = 0; i < kBitmapAreaCount; i++) {
         const int area = kFirstBitmapArea + i;
-        if (!bmp_slot_shown(i)) continue;
+        // The two background boxes belong to the same-as-fast-OSD layout:
+        // here they have no picture, and the readings carry their units.
+        if (i == kBmpBox1 || i == kBmpBox2 || !bmp_slot_shown(i)) continue;
         BmpItem* item = &g_settings.bmp_items[i];
         uint32_t size = 0;
         const int result =

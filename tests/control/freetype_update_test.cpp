@@ -116,10 +116,9 @@ TEST_F(FreeTypePass, ComposesTheTenAreasOfOneStreamIntoItsSlot) {
     EXPECT_STREQ(g_settings.resource_dir, "/etc/init.d//Qirel_Res/osd_res_8bit_1920_1080/");
     EXPECT_STREQ(g_settings.text_items[kTextCameraId].text, "CAM42");
     EXPECT_STREQ(g_settings.text_items[kTextTime].text, "20:01:52");
-    // Bitmap items 1 and 2 have no file in this mode: areas 6 and 7 fail.
-    EXPECT_TRUE(contains(out, "----->insert_bmp_ovlerylay_cpio:691 Read  error\n"
-                              "Insert bmp overlay failed, bmp_path: pos(0, 0)\n"))
-        << out;
+    // The background boxes of the other mode are not drawn here: no area
+    // fails on a picture without a file.
+    EXPECT_FALSE(contains(out, "Insert bmp overlay failed")) << out;
 
     const std::vector<LoggedRequest> sent = requests("set_overlay_insert");
     ASSERT_EQ(sent.size(), 1u);
@@ -130,8 +129,8 @@ TEST_F(FreeTypePass, ComposesTheTenAreasOfOneStreamIntoItsSlot) {
     struct Area { int area; long enable, width, height, start_x, start_y, clut_offset; };
     const Area areas[] = {
         {0, 1, 96, 48, 960, 1032, 6144},   // camera id
-        {1, 1, 64, 48, 1416, 1032, 6144},  // "34"
-        {2, 1, 64, 48, 1512, 1032, 6144},  // "1": 1498 + 16, rounded down
+        {1, 1, 96, 48, 1384, 1032, 6144},  // "34°F", in the first unit box
+        {2, 1, 96, 48, 1480, 1032, 6144},  // "1°C", in the second
         {3, 1, 192, 48, 1576, 1032, 6144}, // date
         {4, 1, 160, 48, 1760, 1032, 6144}, // time
         {5, 1, 192, 100, 4, 976, 3072},    // logo, 180 x 100
@@ -235,9 +234,10 @@ TEST_F(FreeTypePass, StreamQueriesThatFailSkipTheStream) {
 TEST_F(FreeTypePass, FailsThePassWhenAStreamExceedsItsBudgetOrIsRefused) {
     struct Case { const char* rule; const char* out_part; };
     const Case cases[] = {
-        // A budget of 8000 bytes: 4608 + 3072 fit, the Celsius box does not.
+        // A budget of 8000 bytes: the camera id's 4608 fit, the Fahrenheit
+        // box's 4608 more do not.
         {"buffer_size 80384",
-         "overlay size: total size [10752] of all areas can not be larger than the buffer size [8000]\n"},
+         "overlay size: total size [9216] of all areas can not be larger than the buffer size [8000]\n"},
         {"fail set_overlay_insert", ""},
     };
     for (const Case& c : cases) {
@@ -251,12 +251,12 @@ TEST_F(FreeTypePass, FailsThePassWhenAStreamExceedsItsBudgetOrIsRefused) {
         EXPECT_EQ(tick_timer_value().it_interval.tv_sec, 0);
         stop();
     }
-    // The refused area wrote nothing past the two that fit.
+    // The refused area wrote nothing past the one that fits.
     new_root();
     ASSERT_TRUE(start({"stream 1 2 1920 1080", "buffer_size 80384"}, {1}));
     ASSERT_EQ(pass(), -1);
     const uint8_t* slot = stream_slot_start(6);
-    for (uint32_t i = 7680; i < stream_budget; i++) ASSERT_EQ(slot[i], 0) << i;
+    for (uint32_t i = 4608; i < stream_budget; i++) ASSERT_EQ(slot[i], 0) << i;
     EXPECT_TRUE(requests("set_overlay_insert").empty());
 }
 
