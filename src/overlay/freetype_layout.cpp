@@ -14,20 +14,28 @@ const ResolutionLayout kLayouts[] = {
     {2496, 1872, 38, 48,
      {{1248, 1824, 110}, {1824, 1824, 64}, {1918, 1824, 64}, {2048, 1824, 192}, {2320, 1824, 160}},
      {20, 1744}, {1618, 1824}, {1742, 1824}, {1860, 1824}, {1954, 1824},
-     {{1792, 1824, 128}, {1920, 1824, 128}}, true},
+     {{1792, 1824, 128}, {1920, 1824, 128}}, true, {0, false, 2240, 256}},
     {1920, 1080, 32, 48,
      {{960, 1032, 96}, {1416, 1032, 64}, {1498, 1032, 64}, {1576, 1032, 192}, {1760, 1032, 160}},
      {4, 976}, {1244, 1032}, {1340, 1036}, {1448, 1036}, {1530, 1036},
-     {{1384, 1032, 96}, {1480, 1032, 96}}, true},
+     {{1384, 1032, 96}, {1480, 1032, 96}}, true, {72, false, 1696, 224}},
     {1280, 720, 20, 24,
      {{640, 696, 96}, {944, 696, 64}, {992, 696, 64}, {1060, 696, 108}, {1184, 696, 80}},
      {4, 652}, {830, 696}, {900, 696}, {962, 696}, {1012, 696},
-     {{928, 696, 64}, {992, 696, 64}}, true},
+     {{928, 696, 64}, {992, 696, 64}}, true, {36, false, 1152, 128}},
     {848, 480, 16, 24,
      {{420, 456, 96}, {618, 458, 64}, {658, 458, 64}, {695, 458, 90}, {787, 458, 56}},
      {4, 432}, {532, 458}, {570, 458}, {635, 458}, {675, 458},
-     {{592, 458, 64}, {656, 458, 32}}, false},
+     {{592, 458, 64}, {656, 458, 32}}, false, {72, true, 720, 128}},
 };
+
+void make_room_for_twelve_hours(const ResolutionLayout::TwelveHour& room) {
+    OverlaySettings& s = g_settings;
+    for (int slot : {kTextFahrenheit, kTextCelsius, kTextDate}) s.text_items[slot].x -= room.shift;
+    if (room.shift_camera_id) s.text_items[kTextCameraId].x -= room.shift;
+    for (int slot : {kBmpBattery, kBmpMoon}) s.bmp_items[slot].x -= room.shift;
+    s.text_items[kTextTime].x = room.time_x;
+}
 
 // Whether the last layout applied has room for the degree sign.
 bool units_with_degree_sign = true;
@@ -68,6 +76,7 @@ void apply_freetype_text_sizes(const ResolutionLayout& layout) {
         const bool reading = slot == kTextFahrenheit || slot == kTextCelsius;
         item.w = reading ? unit_box(slot, layout).w : layout.texts[slot].w;
     }
+    if (g_stamp_config.twelve_hour) g_settings.text_items[kTextTime].w = layout.twelve_hour.time_w;
 }
 
 void apply_freetype_positions(const ResolutionLayout& layout) {
@@ -88,4 +97,5 @@ void apply_freetype_positions(const ResolutionLayout& layout) {
     place(s.bmp_items[kBmpMoon], layout.moon);
     place(s.bmp_items[kBmpIcon02], layout.icon02);
     place(s.bmp_items[kBmpIcon01], layout.icon01);
+    if (g_stamp_config.twelve_hour) make_room_for_twelve_hours(layout.twelve_hour);
 }

@@ -27,6 +27,14 @@ struct ResolutionLayout {
     // boxes between the moon and the date; a single reading takes the first.
     LayoutTextBox unit_readings[2];
     bool degree_sign;         // the smallest size writes "71F": "°" would not fit
+    // The 12-hour clock's longer time ("08:30:00 PM") takes a wider box at
+    // the right edge; the date, readings, moon and battery (and, where
+    // `shift_camera_id`, the camera id) move left by `shift` to make room.
+    struct TwelveHour {
+        int32_t shift;
+        bool shift_camera_id;
+        int32_t time_x, time_w;
+    } twelve_hour;
 };
 
 // The layout of a stream of `width` x `height`, or null for a size the mode

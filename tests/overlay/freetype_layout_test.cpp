@@ -41,6 +41,33 @@ TEST(FreeTypeLayout, ReadingBoxesLieBetweenTheMoonAndTheDate) {
     EXPECT_EQ(freetype_layout_for(1080, 1920), nullptr);
 }
 
+// The 12-hour time is wider: it stays inside the frame and everything left
+// of it moves over, in order and without overlapping.
+TEST(FreeTypeLayout, TwelveHourTimeFitsInsideTheFrame) {
+    const uint32_t sizes[][2] = {{2496, 1872}, {1920, 1080}, {1280, 720}, {848, 480}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size[0]));
+        settings_initialise();
+        g_stamp_config = default_stamp_config();
+        g_stamp_config.twelve_hour = true;
+        const ResolutionLayout* layout = freetype_layout_for(size[0], size[1]);
+        apply_freetype_text_sizes(*layout);
+        apply_freetype_positions(*layout);
+        const TextItem* t = g_settings.text_items;
+        const BmpItem* b = g_settings.bmp_items;
+        // "08:30:00 PM" is about 6.3 font sizes wide.
+        EXPECT_GE(t[kTextTime].w, t[kTextTime].font_size * 63 / 10);
+        EXPECT_LE(aligned_end(t[kTextTime].x, t[kTextTime].w), static_cast<int32_t>(size[0]));
+        EXPECT_LE(aligned_end(t[kTextDate].x, t[kTextDate].w), t[kTextTime].x & ~3);
+        EXPECT_LE(aligned_end(t[kTextCelsius].x, t[kTextCelsius].w), t[kTextDate].x & ~3);
+        EXPECT_LE(aligned_end(t[kTextFahrenheit].x, t[kTextFahrenheit].w), t[kTextCelsius].x & ~3);
+        EXPECT_LT(b[kBmpMoon].x, t[kTextFahrenheit].x);
+        EXPECT_LT(b[kBmpBattery].x, b[kBmpMoon].x);
+        EXPECT_LE(aligned_end(t[kTextCameraId].x, t[kTextCameraId].w), b[kBmpBattery].x & ~3);
+    }
+    g_stamp_config = default_stamp_config();
+}
+
 TEST(FreeTypeLayout, SingleReadingTakesTheFirstBoxAndConfiguredSizesApply) {
     settings_initialise();
     g_stamp_config = default_stamp_config();
