@@ -14,19 +14,19 @@ const ResolutionLayout kLayouts[] = {
     {2496, 1872, 38, 48,
      {{1248, 1824, 110}, {1824, 1824, 64}, {1918, 1824, 64}, {2048, 1824, 192}, {2320, 1824, 160}},
      {20, 1744}, {1618, 1824}, {1742, 1824}, {1860, 1824}, {1954, 1824},
-     {{1792, 1824, 128}, {1920, 1824, 128}}, true, {0, false, 2240, 256}},
+     {{1792, 1824, 128}, {1920, 1824, 128}}, true, 352, {0, false, 2240, 256}},
     {1920, 1080, 32, 48,
      {{960, 1032, 96}, {1416, 1032, 64}, {1498, 1032, 64}, {1576, 1032, 192}, {1760, 1032, 160}},
      {4, 976}, {1244, 1032}, {1340, 1036}, {1448, 1036}, {1530, 1036},
-     {{1384, 1032, 96}, {1480, 1032, 96}}, true, {72, false, 1696, 224}},
+     {{1384, 1032, 96}, {1480, 1032, 96}}, true, 256, {72, false, 1696, 224}},
     {1280, 720, 20, 24,
      {{640, 696, 96}, {944, 696, 64}, {992, 696, 64}, {1060, 696, 108}, {1184, 696, 80}},
      {4, 652}, {830, 696}, {900, 696}, {962, 696}, {1012, 696},
-     {{928, 696, 64}, {992, 696, 64}}, true, {36, false, 1152, 128}},
+     {{928, 696, 64}, {992, 696, 64}}, true, 160, {36, false, 1152, 128}},
     {848, 480, 16, 24,
      {{420, 456, 96}, {618, 458, 64}, {658, 458, 64}, {695, 458, 90}, {787, 458, 56}},
      {4, 432}, {532, 458}, {570, 458}, {635, 458}, {675, 458},
-     {{592, 458, 64}, {656, 458, 32}}, false, {72, true, 720, 128}},
+     {{592, 458, 64}, {656, 458, 32}}, false, 96, {72, true, 720, 128}},
 };
 
 void make_room_for_twelve_hours(const ResolutionLayout::TwelveHour& room) {
@@ -35,6 +35,10 @@ void make_room_for_twelve_hours(const ResolutionLayout::TwelveHour& room) {
     if (room.shift_camera_id) s.text_items[kTextCameraId].x -= room.shift;
     for (int slot : {kBmpBattery, kBmpMoon}) s.bmp_items[slot].x -= room.shift;
     s.text_items[kTextTime].x = room.time_x;
+    // A camera name's wide box keeps clear of the battery that moved over.
+    TextItem& name = s.text_items[kTextCameraId];
+    const int32_t free = (s.bmp_items[kBmpBattery].x & ~3) - (name.x & ~3);
+    if (((name.w + 31) & ~31) > free) name.w = free & ~31;
 }
 
 // Whether the last layout applied has room for the degree sign.
@@ -77,6 +81,9 @@ void apply_freetype_text_sizes(const ResolutionLayout& layout) {
         item.w = reading ? unit_box(slot, layout).w : layout.texts[slot].w;
     }
     if (g_stamp_config.twelve_hour) g_settings.text_items[kTextTime].w = layout.twelve_hour.time_w;
+    // A name of the integrator's choice is usually longer than the boot
+    // loader's id: it may take the room up to the battery.
+    if (g_stamp_config.name_set) g_settings.text_items[kTextCameraId].w = layout.name_w;
 }
 
 void apply_freetype_positions(const ResolutionLayout& layout) {

@@ -27,6 +27,7 @@ struct ResolutionLayout {
     // boxes between the moon and the date; a single reading takes the first.
     LayoutTextBox unit_readings[2];
     bool degree_sign;         // the smallest size writes "71F": "°" would not fit
+    int32_t name_w;           // the camera id box for a configured name: up to the battery
     // The 12-hour clock's longer time ("08:30:00 PM") takes a wider box at
     // the right edge; the date, readings, moon and battery (and, where
     // `shift_camera_id`, the camera id) move left by `shift` to make room.

@@ -42,14 +42,16 @@ TEST(FreeTypeLayout, ReadingBoxesLieBetweenTheMoonAndTheDate) {
 }
 
 // The 12-hour time is wider: it stays inside the frame and everything left
-// of it moves over, in order and without overlapping.
-TEST(FreeTypeLayout, TwelveHourTimeFitsInsideTheFrame) {
+// of it moves over, in order and without overlapping, also with the wider
+// box of a configured camera name.
+TEST(FreeTypeLayout, TwelveHourTimeAndCameraNameFitInsideTheFrame) {
     const uint32_t sizes[][2] = {{2496, 1872}, {1920, 1080}, {1280, 720}, {848, 480}};
     for (const auto& size : sizes) {
         SCOPED_TRACE(std::to_string(size[0]));
         settings_initialise();
         g_stamp_config = default_stamp_config();
         g_stamp_config.twelve_hour = true;
+        g_stamp_config.name_set = true;  // the widest camera id box
         const ResolutionLayout* layout = freetype_layout_for(size[0], size[1]);
         apply_freetype_text_sizes(*layout);
         apply_freetype_positions(*layout);
