@@ -17,6 +17,7 @@
 #include "control/freetype_update.h"
 #include "control/tick_timer.h"
 #include "core/settings.h"
+#include "core/stamp_config.h"
 #include "overlay/overlay_buffer.h"
 #include "platform/sim/sim_clock.h"
 #include "support/fastosd_resources.h"
@@ -155,6 +156,45 @@ TEST_F(FreeTypePass, ComposesTheTenAreasOfOneStreamIntoItsSlot) {
         EXPECT_EQ(r.area_number(a.area, "data_offset"), expected_offset);
         EXPECT_EQ(r.area_number(a.area, "total_size"), a.width * a.height);
         expected_offset += r.area_number(a.area, "total_size");
+    }
+}
+
+// The configuration's choices reach the pass: items switched off take no
+// area, a single reading takes the first unit box, the name replaces the
+// boot loader's id, and the time is local in the chosen order.
+TEST_F(FreeTypePass, ConfiguredItemsUnitAndNameShapeTheAreas) {
+    ASSERT_TRUE(start({"stream 1 2 1920 1080"}, {1}));
+    g_stamp_config.units = TemperatureUnits::kCelsius;
+    g_stamp_config.shown[kItemLogo] = false;
+    g_stamp_config.shown[kItemMoon] = false;
+    g_stamp_config.date_order = DateOrder::kYearMonthDay;
+    ASSERT_TRUE(parse_posix_tz("CET-1CEST,M3.5.0,M10.5.0/3", &g_stamp_config.zone));
+    g_stamp_config.zone_set = true;
+    snprintf(g_stamp_config.camera_name, sizeof g_stamp_config.camera_name, "%s", "Gate 3");
+    g_stamp_config.name_set = true;
+    std::string out;
+    ASSERT_EQ(pass(&out), 0) << out;
+    EXPECT_STREQ(g_settings.text_items[kTextCameraId].text, "Gate 3");
+    EXPECT_STREQ(g_settings.text_items[kTextDate].text, "2021-03-08");
+    EXPECT_STREQ(g_settings.text_items[kTextTime].text, "21:01:52");  // CET in March
+    const LoggedRequest r = requests("set_overlay_insert").back();
+    struct Area { int area; long enable, width, start_x; };
+    const Area areas[] = {
+        {0, 1, 256, 960},   // the name's wider box
+        {1, 0, 0, 0},       // Fahrenheit off
+        {2, 1, 96, 1384},   // Celsius in the first unit box
+        {3, 1, 192, 1576},
+        {4, 1, 160, 1760},
+        {5, 0, 0, 0},       // logo off
+        {8, 1, 64, 1244},   // battery
+        {9, 0, 0, 0},       // moon off
+    };
+    for (const Area& a : areas) {
+        SCOPED_TRACE(a.area);
+        EXPECT_EQ(r.area_number(a.area, "enable"), a.enable);
+        if (!a.enable) continue;
+        EXPECT_EQ(r.area_number(a.area, "width"), a.width);
+        EXPECT_EQ(r.area_number(a.area, "start_x"), a.start_x);
     }
 }
 
