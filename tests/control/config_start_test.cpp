@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <regex>
 #include <string>
 
 #include "control/command_line.h"
@@ -36,6 +38,27 @@ TEST(ConfigStart, CheckModeExitsWithTheFilesVerdictWithoutACamera) {
     EXPECT_EQ(r.exit_status, 1);
     EXPECT_EQ(r.out, bad + ":2: clock: bad value \"13h\", expected 24h or 12h; the default is used\n" + bad +
                          ":3: show_sky: unknown key; ignored\n");
+
+    // The example installed with the documentation checks clean, and so
+    // does it with every key's line uncommented.
+    const std::string example = std::string(STAMPEL_SOURCE_DIR) + "/docs/examples/stampel.conf";
+    r = run_program("stampel", {"--check-config", example});
+    EXPECT_EQ(r.exit_status, 0) << r.out;
+    std::string uncommented;
+    int keys = 0;
+    {
+        std::ifstream in(example);
+        const std::regex key_line("#[a-z_0-9x]+ = .*");
+        for (std::string line; std::getline(in, line);) {
+            const bool key = std::regex_match(line, key_line);
+            keys += key ? 1 : 0;
+            uncommented += (key ? line.substr(1) : line) + "\n";
+        }
+    }
+    EXPECT_EQ(keys, 19);
+    files.write_file("example.conf", uncommented);
+    r = run_program("stampel", {"--check-config", files.path() + "/example.conf"});
+    EXPECT_EQ(r.exit_status, 0) << r.out;
 
     r = run_program("stampel", {"--check-config", files.path() + "/none.conf"});
     EXPECT_EQ(r.exit_status, 1);
