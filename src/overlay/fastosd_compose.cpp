@@ -11,6 +11,7 @@
 #include "overlay/box_area.h"
 #include "overlay/glyph_text_area.h"
 #include "overlay/left_out.h"
+#include "overlay/overlay_buffer.h"
 #include "overlay/slot_cursor.h"
 
 namespace {
@@ -31,7 +32,10 @@ bool compose_areas(int stream, uint32_t stream_width, uint32_t reserve, SlotCurs
     *cursor = start_slot_cursor(stream, stream + kFastOsdFirstDataSlot, reserve);
     begin_left_out_try(stream);
     for (int area = 0; area <= kBmpIcon01; area++) {
-        if (!bmp_slot_shown(area)) continue;  // switched off in the configuration
+        // Switched off in the configuration. The logo is still drawn, and
+        // hidden afterwards: the background boxes are shown through its
+        // colour table.
+        if (area != kBmpLogo && !bmp_slot_shown(area)) continue;
         BmpItem* item = &g_settings.bmp_items[area];
         uint32_t size = 0;
         const uint32_t room = room_for_picture(*cursor);
@@ -65,6 +69,7 @@ int compose_fastosd_stream(int stream, uint32_t stream_width) {
     for (;;) {
         SlotCursor cursor;
         if (compose_areas(stream, stream_width, reserve.bytes, &cursor)) {
+            if (!bmp_slot_shown(kBmpLogo)) overlay_inserts[stream].areas[kBmpLogo].enable = 0;
             say_left_out(stream);
             return 0;
         }
