@@ -232,11 +232,11 @@ int read_stamp_config(FILE* file, const char* shown_path, StampConfig* config) {
     return problems;
 }
 
-int read_stamp_config_file(const char* host_path, StampConfig* config) {
-    std::unique_ptr<FILE, decltype(&fclose)> file(open_regular_file(host_path, host_path, "r"), &fclose);
+int read_stamp_config_file(const char* host_path, const char* shown_path, StampConfig* config) {
+    std::unique_ptr<FILE, decltype(&fclose)> file(open_regular_file(host_path, shown_path, "r"), &fclose);
     if (!file) {
-        printf("Cannot read the configuration file %s: %s; the defaults are used\n", host_path, strerror(errno));
+        printf("Cannot read the configuration file %s: %s; the defaults are used\n", shown_path, strerror(errno));
         return -1;
     }
-    return read_stamp_config(file.get(), host_path, config);
+    return read_stamp_config(file.get(), shown_path, config);
 }

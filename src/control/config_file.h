@@ -20,6 +20,7 @@ constexpr char kDefaultConfigPath[] = "/etc/stampel.conf";
 int read_stamp_config(FILE* file, const char* shown_path, StampConfig* config);
 
 // Opens `host_path` (a regular file only, never blocking) and reads it as
-// above. Returns the number of problems, or -1 after a line saying why the
-// file cannot be read.
-int read_stamp_config_file(const char* host_path, StampConfig* config);
+// above, naming it `shown_path` in the messages (the path as the daemon
+// knows it). Returns the number of problems, or -1 after a line saying why
+// the file cannot be read.
+int read_stamp_config_file(const char* host_path, const char* shown_path, StampConfig* config);

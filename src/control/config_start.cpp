@@ -74,15 +74,17 @@ void load_stamp_configuration() {
     const char* named = config_file_named();
     char host_path[512];
     const char* path = named;
+    const char* opened = named;
     if (named == nullptr) {
         // Only a file that is there is read: without one the daemon runs on
         // its defaults and says nothing.
         struct stat st;
         if (platform_stat(kDefaultConfigPath, &st) < 0 && errno == ENOENT) return;
         if (platform_file_path(kDefaultConfigPath, host_path, sizeof host_path) < 0) return;
-        path = host_path;
+        path = kDefaultConfigPath;
+        opened = host_path;
     }
-    read_stamp_config_file(path, &g_stamp_config);
+    read_stamp_config_file(opened, path, &g_stamp_config);
     if (static_cast<uint8_t>(g_settings.flag_linuxosd_same_fastosd) != 0) {
         check_glyph_sets(path);
     } else if (g_stamp_config.text_color_set) {
@@ -94,7 +96,7 @@ void load_stamp_configuration() {
 
 int check_stamp_configuration(const char* path) {
     StampConfig config = default_stamp_config();
-    const int problems = read_stamp_config_file(path, &config);
+    const int problems = read_stamp_config_file(path, path, &config);
     if (problems == 0) printf("%s: no problems found\n", path);
     return problems == 0 ? 0 : 1;
 }

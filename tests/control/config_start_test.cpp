@@ -76,7 +76,8 @@ TEST(ConfigStart, DaemonSaysBadLinesAndRunsOnWithTheFileWhereverItIs) {
     root.write_file("etc/stampel.conf", "clock = 12h\nmoon = off\n");
     ProgramResult r = run_program("stampel", {"-c", "1"}, env_for(root));
     EXPECT_EQ(r.exit_status, 0);
-    const std::string said = root.path() + "/etc/stampel.conf:2: moon: unknown key; ignored\n";
+    // Named as the daemon knows it, as every path of the camera.
+    const std::string said = "/etc/stampel.conf:2: moon: unknown key; ignored\n";
     EXPECT_NE(r.out.find("qz_adc_channel_num:1\n" + said), std::string::npos) << r.out;
     // The start-up goes on as without the file.
     EXPECT_NE(r.out.find("****stampel_cpio disabale iav check ok!!!\n"), std::string::npos) << r.out;
@@ -111,7 +112,7 @@ TEST_F(GlyphRefusalTest, CharactersTheGlyphSetLacksAreRefusedKeyByKey) {
     testing::internal::CaptureStdout();
     load_stamp_configuration();
     std::string out = testing::internal::GetCapturedStdout();
-    const std::string path = root.path() + "/etc/stampel.conf";
+    const std::string path = "/etc/stampel.conf";
     EXPECT_EQ(out, path + ": date_order: the glyph set for 1920x1080 has no character \".\"; the default is used\n");
     EXPECT_EQ(g_stamp_config.date_order, DateOrder::kMonthDayYear);
     EXPECT_TRUE(g_stamp_config.twelve_hour);

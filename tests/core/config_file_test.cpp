@@ -130,7 +130,7 @@ TEST(ConfigFile, LaterLineWinsAndAMissingFileIsSaid) {
     EXPECT_FALSE(r.config.twelve_hour);
     StampConfig c = default_stamp_config();
     testing::internal::CaptureStdout();
-    EXPECT_EQ(read_stamp_config_file("/nonexistent/stampel.conf", &c), -1);
+    EXPECT_EQ(read_stamp_config_file("/nonexistent/stampel.conf", "/nonexistent/stampel.conf", &c), -1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Cannot read the configuration file /nonexistent/stampel.conf: No such file or directory; the "
               "defaults are used\n");
