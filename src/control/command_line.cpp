@@ -157,7 +157,8 @@ int parse_command_line(int argc, char** argv) {
 namespace {
 
 void print_option_line(const OptionRow& row) {
-    if (isalpha(row.short_letter)) printf("-%c ", row.short_letter);
+    // Long-only rows carry numbers past 255, which isalpha must not see.
+    if (row.short_letter < 256 && isalpha(row.short_letter)) printf("-%c ", row.short_letter);
     else printf("   ");
     printf("--%s", row.long_name);
     if (row.arg_name[0] != '\0') printf(" [%s]", row.arg_name);
