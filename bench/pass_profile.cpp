@@ -4,16 +4,22 @@
 // under callgrind (scripts/profile.sh), which counts only what
 // profiled_passes() runs:
 //
-//   stampel_pass_profile fastosd|freetype pass|compose-time|compose-all PASSES
+//   stampel_pass_profile fastosd|freetype pass|compose-time|compose-all PASSES [configured]
 //
 //   pass           whole passes with their driver requests, the clock one second on each
 //   compose-time   the stream's composition only, with only the time changed
 //   compose-all    the stream's composition only, every text rendered again
+//   configured     with a configuration file's choices: a time zone with
+//                  summer time, day-first date, a camera name and
+//                  (FreeType mode) outlined text
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "bench_camera.h"
+#include "core/stamp_config.h"
+#include "overlay/string_area.h"
+#include "overlay/text_clut.h"
 #include "overlay/text_memory.h"
 
 namespace {
@@ -33,11 +39,27 @@ __attribute__((noinline)) int profiled_passes(BenchCamera& camera, What what, in
     return failed;
 }
 
+// What an integrator in Europe might choose (the demo's camera); both
+// readings and every item stay on, so that the same areas are composed as
+// without a configuration. The 12-hour clock is left out: it draws three
+// more characters a second, which costs what drawing them costs.
+void configure_like_an_integrator() {
+    StampConfig& c = g_stamp_config;
+    c.date_order = DateOrder::kDayMonthYearDots;
+    c.zone_set = parse_posix_tz("CET-1CEST,M3.5.0,M10.5.0/3", &c.zone);
+    snprintf(c.camera_name, sizeof c.camera_name, "%s", "GATE 3");
+    c.name_set = true;
+    c.outline_width = 1;
+    // The table and the font were set up by the camera's first pass.
+    text_clut_reset();
+    string_area_reset();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        fprintf(stderr, "usage: %s fastosd|freetype pass|compose-time|compose-all PASSES\n", argv[0]);
+    if (argc != 4 && !(argc == 5 && strcmp(argv[4], "configured") == 0)) {
+        fprintf(stderr, "usage: %s fastosd|freetype pass|compose-time|compose-all PASSES [configured]\n", argv[0]);
         return 2;
     }
     const bool freetype = strcmp(argv[1], "freetype") == 0;
@@ -51,6 +73,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "the simulated camera did not come up\n");
         return 1;
     }
+    if (argc == 5) configure_like_an_integrator();
     // A minute of passes: every digit has been drawn once (the glyph cache
     // fills as characters first appear), then the steady state.
     for (int warm = 0; warm < 60; ++warm) camera.pass();

@@ -356,7 +356,8 @@ if [ -n "$build" ]; then
   fi
   # The daemon's man page has its name.
   page=share/man/man8/$(basename "$daemon").8
-  expect=("$daemon" lib/libtext2bitmap.a include/text2bitmap.h "$page")
+  expect=("$daemon" lib/libtext2bitmap.a include/text2bitmap.h "$page"
+    share/man/man5/stampel.conf.5 share/doc/stampel/stampel.conf.example)
   for other in share/man/man8/stampel.8 share/man/man8/stampel-sim.8; do
     if [ "$other" != "$page" ] && [ -e "$root/$other" ]; then fail "the staged install holds $other beside $daemon"; fi
   done

@@ -11,25 +11,15 @@ seconds=${DEMO_SECONDS:-3}
 rm -rf "$out"
 mkdir -p "$out"
 
-# The lines each mode prints on every pass by design, as extended regular
-# expressions, and why: every pass says which stream and second it shows;
-# in the FreeType mode the two background boxes of the default layout have
-# no picture, and each says so in three lines, once per stream and pass.
+# The line each mode prints on every pass by design, as an extended regular
+# expression: every pass says which stream and second it shows.
 pass_line='^\[update_datetime_moonphase_info:[0-9]+\] g_update_stream_id:[0-9]+ t:[0-9]+$'
-box_lines=("^Cann't open the file \$" '^----->insert_bmp_ovlerylay_cpio:691 Read  error$'
-  '^Insert bmp overlay failed, bmp_path: pos\(0, 0\)$')
 
 # One line per mode: which lines repeat by design, how often they came and
 # why; then any other line that came more than once, which is not expected.
 summarise_repeats() {
   local name=$1 log=$2 patterns=("$pass_line") line
-  line="   repeated by design: $(grep -cE -- "$pass_line" "$log" || true) x '[update_datetime_moonphase_info:L] g_update_stream_id:S t:T' (each pass: the stream and second it shows)"
-  if [ "$name" = freetype ]; then
-    patterns+=("${box_lines[@]}")
-    line+="; $(grep -cE -- "${box_lines[0]}" "$log" || true) x each of 'Cann't open the file ', '----->insert_bmp_ovlerylay_cpio:691 Read  error', 'Insert bmp overlay failed, bmp_path: pos(0, 0)' (the two background boxes have no picture in this mode: once per box, stream and pass)"
-  else
-    line+="; nothing else"
-  fi
+  line="   repeated by design: $(grep -cE -- "$pass_line" "$log" || true) x '[update_datetime_moonphase_info:L] g_update_stream_id:S t:T' (each pass: the stream and second it shows); nothing else"
   echo "$line"
   local others
   others=$(grep -vE -- "$(printf '%s|' "${patterns[@]}" | sed 's/|$//')" "$log" | sort | uniq -d | head -n 5)
@@ -43,6 +33,7 @@ run_mode() {
   local name=$1; shift
   local root="$out/$name-root"
   "$bin/stampel-mkroot" "$root" >/dev/null
+  if declare -F "prepare_$name" >/dev/null; then "prepare_$name" "$root"; fi
   echo "== $name: stampel $* (SIGTERM after ${seconds}s)"
   STAMPEL_SIM_ROOT="$root" "$bin/stampel" "$@" >"$out/$name.log" 2>&1 &
   local pid=$!
@@ -66,7 +57,32 @@ run_mode() {
   [ "$status" -eq 0 ]
 }
 
+# A camera set up for Europe through stampel.conf: the boot loader left a
+# summer evening (2026-07-14 18:29:59 UTC, 20:30 in Berlin), the date is
+# day first, the clock 24 h in Central European Summer Time, Celsius only,
+# the camera has a name of its own and the FreeType text an outline (which
+# widens every character by twice its width: the text is a little smaller).
+prepare_configured() {
+  local root=$1
+  printf '1784053799\0' >"$root/proc/device-tree/fastosd_last_secs"
+  cat >"$root/etc/stampel.conf" <<'CONF'
+# The demo's European camera.
+date_order = DD.MM.YYYY
+clock = 24h
+time_zone = CET-1CEST,M3.5.0,M10.5.0/3
+temperature_unit = C
+camera_name = Tor Süd
+text_color = #FFFFFF
+outline_width = 1
+outline_color = #000000
+pixel_size_1920x1080 = 28
+pixel_size_1280x720 = 18
+CONF
+}
+
 run_mode default -r -s 0,1
 run_mode freetype -r -f 0 -s 0,1
+# The name holds a character outside ASCII: the texts are read as UTF-8.
+LC_ALL=C.UTF-8 run_mode configured -r -f 0 -s 0,1
 echo "Pictures:"
 ls -1 "$out"/*.png

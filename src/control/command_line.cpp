@@ -21,6 +21,10 @@ struct StreamSelection {
 
 StreamSelection selection;
 
+// The file --config named (empty: none), and the one --check-config named.
+char config_path[256];
+char checked_config_path[256];
+
 struct OptionRow {
     const char* long_name;
     int short_letter;
@@ -98,6 +102,7 @@ const struct option kCommandLineLongOptions[] = {
     {"auto_stream_id", required_argument, nullptr, 's'},
     {"qz_adc_ch_num", required_argument, nullptr, 'c'},
     {"same_fastosd", required_argument, nullptr, 'f'},
+    {"config", required_argument, nullptr, kConfigOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -138,6 +143,10 @@ int parse_command_line(int argc, char** argv) {
         case 's':
             if (parse_stream_list(optarg) < 0) return -1;
             break;
+        case kConfigOption:
+            if (refuse_long_argument("--config", optarg, sizeof config_path - 1)) return -1;
+            snprintf(config_path, sizeof config_path, "%s", optarg);
+            break;
         default:
             printf("unknown option found: %c\n", letter);
             return -1;
@@ -148,7 +157,8 @@ int parse_command_line(int argc, char** argv) {
 namespace {
 
 void print_option_line(const OptionRow& row) {
-    if (isalpha(row.short_letter)) printf("-%c ", row.short_letter);
+    // Long-only rows carry numbers past 255, which isalpha must not see.
+    if (row.short_letter < 256 && isalpha(row.short_letter)) printf("-%c ", row.short_letter);
     else printf("   ");
     printf("--%s", row.long_name);
     if (row.arg_name[0] != '\0') printf(" [%s]", row.arg_name);
@@ -159,9 +169,18 @@ void print_option_line(const OptionRow& row) {
 // boot scripts changes meaning. Their rows follow the usage text's rows.
 constexpr int kHelpRequest = 256;
 constexpr int kVersionRequest = 257;
+constexpr int kCheckConfigRequest = 259;
 const OptionRow kInformationOptions[] = {
     {"help", kHelpRequest, no_argument, "", "print this text and exit"},
     {"version", kVersionRequest, no_argument, "", "print the version and exit"},
+};
+
+// The configuration file's options appear in the help text only: the usage
+// text stays as it was.
+const OptionRow kConfigRows[] = {
+    {"config", kConfigOption, required_argument, "FILE", "read this configuration file instead of /etc/stampel.conf"},
+    {"check-config", kCheckConfigRequest, required_argument, "FILE",
+     "check a configuration file, say what is wrong and exit (0: no problems)"},
 };
 
 }  // namespace
@@ -175,6 +194,7 @@ void print_usage() {
 void print_help() {
     printf("stampel usage:\n");
     for (const OptionRow& row : kOptions) print_option_line(row);
+    for (const OptionRow& row : kConfigRows) print_option_line(row);
     for (const OptionRow& row : kInformationOptions) print_option_line(row);
     printf("\n");
 }
@@ -187,6 +207,7 @@ InformationRequest information_requested(int argc, char** argv) {
     for (const struct option* o = kCommandLineLongOptions; o->name != nullptr; ++o) table.push_back(*o);
     for (const OptionRow& row : kInformationOptions)
         table.push_back({row.long_name, row.has_arg, nullptr, row.short_letter});
+    table.push_back({kConfigRows[1].long_name, required_argument, nullptr, kCheckConfigRequest});
     table.push_back({nullptr, 0, nullptr, 0});
     InformationRequest request = InformationRequest::kNone;
     opterr = 0;
@@ -197,6 +218,11 @@ InformationRequest information_requested(int argc, char** argv) {
         // The first one given wins.
         if (letter == kHelpRequest) { request = InformationRequest::kHelp; break; }
         if (letter == kVersionRequest) { request = InformationRequest::kVersion; break; }
+        if (letter == kCheckConfigRequest) {
+            snprintf(checked_config_path, sizeof checked_config_path, "%s", optarg);
+            request = InformationRequest::kCheckConfig;
+            break;
+        }
     }
     optind = 0;  // the real parse starts afresh
     return request;
@@ -208,4 +234,12 @@ bool stream_selected(int stream) {
     return stream >= 0 && stream < kStreamCount && selection.stream_enabled[stream] != 0;
 }
 
-void command_line_reset() { selection = StreamSelection{}; }
+const char* config_file_named() { return config_path[0] != '\0' ? config_path : nullptr; }
+
+const char* config_file_to_check() { return checked_config_path; }
+
+void command_line_reset() {
+    selection = StreamSelection{};
+    config_path[0] = '\0';
+    checked_config_path[0] = '\0';
+}

@@ -35,8 +35,19 @@ void print_help();
 // Whether --help or --version is among the options, read as the parser
 // reads them (the first of the two given wins). Prints nothing: unknown
 // options are left to parse_command_line.
-enum class InformationRequest { kNone, kHelp, kVersion };
+// --check-config FILE asks for a check of FILE (config_file_to_check).
+enum class InformationRequest { kNone, kHelp, kVersion, kCheckConfig };
 InformationRequest information_requested(int argc, char** argv);
+
+// The value getopt_long returns for --config FILE (long form only, so that
+// no short letter changes meaning).
+constexpr int kConfigOption = 258;
+
+// The file --config named, or null when it was not given.
+const char* config_file_named();
+
+// The file --check-config named (after information_requested).
+const char* config_file_to_check();
 
 // Whether -r (--autorun) was given: the daemon keeps running after start-up.
 bool autorun_requested();

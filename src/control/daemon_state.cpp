@@ -23,6 +23,7 @@
 #include "status/camera_id.h"
 #include "status/datetime_moon.h"
 #include "status/temperature_battery.h"
+#include "core/stamp_config.h"
 #include "text2bitmap.h"
 
 void reset_daemon_state() {
@@ -31,6 +32,7 @@ void reset_daemon_state() {
     text2bitmap_lib_deinit();
 
     settings_initialise();
+    g_stamp_config = default_stamp_config();
     command_line_reset();
     tick_timer_reset();
     update_tick_reset();

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "control/command_line.h"
+#include "control/config_start.h"
 #include "control/main_loop.h"
 #include "control/start_up.h"
 #include "stampel_version.h"
@@ -21,6 +22,9 @@ int main(int argc, char** argv) {
     case InformationRequest::kVersion:
         printf("stampel %s\n", STAMPEL_VERSION);
         return kExitNormal;
+    case InformationRequest::kCheckConfig:
+        // Needs no camera either: only the file is read.
+        return check_stamp_configuration(config_file_to_check());
     case InformationRequest::kNone:
         break;
     }

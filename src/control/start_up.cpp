@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "control/command_line.h"
+#include "control/config_start.h"
 #include "control/main_loop.h"
 #include "control/update_tick.h"
 #include "core/bounded_text.h"
@@ -303,6 +304,7 @@ int stampel_main(int argc, char** argv) {
         return kExitStartFailed;
     }
     if (parse_command_line(argc, argv) < 0) return kExitStartFailed;
+    load_stamp_configuration();
     set_clock_from_boot_loader();
     if (disable_overlay_check() < 0) return kExitStartFailed;
     if (const int stopped = map_buffer_when_ready(); stopped != 0) return stopped;

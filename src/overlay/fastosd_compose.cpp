@@ -5,11 +5,13 @@
 #include <cstdio>
 
 #include "core/settings.h"
+#include "core/stamp_config.h"
 #include "overlay/area_result.h"
 #include "overlay/bitmap_area.h"
 #include "overlay/box_area.h"
 #include "overlay/glyph_text_area.h"
 #include "overlay/left_out.h"
+#include "overlay/overlay_buffer.h"
 #include "overlay/slot_cursor.h"
 
 namespace {
@@ -30,6 +32,10 @@ bool compose_areas(int stream, uint32_t stream_width, uint32_t reserve, SlotCurs
     *cursor = start_slot_cursor(stream, stream + kFastOsdFirstDataSlot, reserve);
     begin_left_out_try(stream);
     for (int area = 0; area <= kBmpIcon01; area++) {
+        // Switched off in the configuration. The logo is still drawn, and
+        // hidden afterwards: the background boxes are shown through its
+        // colour table.
+        if (area != kBmpLogo && !bmp_slot_shown(area)) continue;
         BmpItem* item = &g_settings.bmp_items[area];
         uint32_t size = 0;
         const uint32_t room = room_for_picture(*cursor);
@@ -42,6 +48,7 @@ bool compose_areas(int stream, uint32_t stream_width, uint32_t reserve, SlotCurs
         book_area(cursor, area, result, size, false);
     }
     for (int slot = 0; slot < kTextItemCount; slot++) {
+        if (!text_slot_shown(slot)) continue;
         const int area = kFirstTextArea + slot;
         uint32_t size = 0;
         const int result = insert_string_ovlerylay_cpio_same_fastosd(
@@ -62,6 +69,7 @@ int compose_fastosd_stream(int stream, uint32_t stream_width) {
     for (;;) {
         SlotCursor cursor;
         if (compose_areas(stream, stream_width, reserve.bytes, &cursor)) {
+            if (!bmp_slot_shown(kBmpLogo)) overlay_inserts[stream].areas[kBmpLogo].enable = 0;
             say_left_out(stream);
             return 0;
         }

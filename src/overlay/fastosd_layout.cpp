@@ -7,6 +7,7 @@
 
 #include "core/bounded_text.h"
 #include "core/settings.h"
+#include "core/stamp_config.h"
 
 namespace {
 
@@ -58,6 +59,18 @@ int32_t reading_x(const char* text, int32_t base, int32_t minus_base, int32_t st
     return (text[0] == '-' ? minus_base : base) + (2 - length) * step;
 }
 
+// The 12-hour time ("09:00:03 PM") is three glyphs longer: by resolution
+// index, how far everything right of the camera id moves left so that the
+// time ends inside the frame. The battery keeps clear of the camera id and
+// inside the right background box.
+const int32_t kTwelveHourShift[] = {48, 36, 36, 48};
+
+void make_room_for_twelve_hours(int res_index) {
+    const int32_t shift = kTwelveHourShift[res_index];
+    for (int slot : {kTextFahrenheit, kTextCelsius, kTextDate, kTextTime}) g_settings.text_items[slot].x -= shift;
+    for (int slot : {kBmpBattery, kBmpMoon, kBmpIcon02, kBmpIcon01}) g_settings.bmp_items[slot].x -= shift;
+}
+
 void set_box(BmpItem& item, const Box& box) {
     item.header.bmp_width = box.w;
     item.header.bmp_height = box.h;
@@ -99,6 +112,7 @@ void apply_fastosd_layout(int res_index) {
     format_field(b[kBmpLogo].path, "%s/osdlogo-8bit.bmp", s.resource_dir);
     format_field(b[kBmpIcon02].path, "%s/temp_hum/02-8bit.bmp", s.resource_dir);
     format_field(b[kBmpIcon01].path, "%s/temp_hum/01-8bit.bmp", s.resource_dir);
+    if (g_stamp_config.twelve_hour) make_room_for_twelve_hours(res_index);
 }
 
 bool fastosd_places(int res_index, FastOsdPlaces* places) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/settings.h"
+#include "core/stamp_config.h"
 #include "overlay/area_result.h"
 #include "overlay/bitmap_area.h"
 #include "overlay/left_out.h"
@@ -23,6 +24,7 @@ int compose_freetype_stream(int stream) {
     SlotCursor cursor = start_slot_cursor(stream, stream + kFreeTypeFirstDataSlot);
     begin_left_out_try(stream);
     for (int area = 0; area < kTextItemCount; area++) {
+        if (!text_slot_shown(area)) continue;  // switched off in the configuration
         uint32_t size = 0;
         const int result = insert_string_ovlerylay_new_cpio(stream, area, &g_settings.text_items[area],
                                                             cursor.position, &size, room_left(cursor));
@@ -33,6 +35,9 @@ int compose_freetype_stream(int stream) {
     }
     for (int i = 0; i < kBitmapAreaCount; i++) {
         const int area = kFirstBitmapArea + i;
+        // The two background boxes belong to the same-as-fast-OSD layout:
+        // here they have no picture, and the readings carry their units.
+        if (i == kBmpBox1 || i == kBmpBox2 || !bmp_slot_shown(i)) continue;
         BmpItem* item = &g_settings.bmp_items[i];
         uint32_t size = 0;
         const int result =

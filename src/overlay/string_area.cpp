@@ -7,11 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <new>
 #include <vector>
 
+#include "core/stamp_config.h"
 #include "overlay/area_result.h"
 #include "overlay/file_stamp.h"
+#include "overlay/freetype_layout.h"
 #include "overlay/overlay_buffer.h"
 #include "overlay/text_clut.h"
 #include "overlay/text_memory.h"
@@ -28,6 +31,16 @@ constexpr uint32_t kDefaultPixelSize = 32;
 
 // The text as wide characters, terminated. Returns false for a byte sequence
 // the current locale cannot convert.
+// A temperature reading is drawn with its unit after the number. The unit
+// is added as wide characters, so that it needs no particular locale.
+void append_reading_unit(const TextItem* item, wchar_t (&wide)[kMaxWideChars + 1]) {
+    const wchar_t* unit = freetype_reading_unit(item);
+    if (unit == nullptr) return;
+    size_t length = wcslen(wide);
+    for (; *unit != L'\0' && length < kMaxWideChars; ++unit) wide[length++] = *unit;
+    wide[length] = L'\0';
+}
+
 bool char_to_wchar(const TextItem* item, wchar_t (&wide)[kMaxWideChars + 1]) {
     // The field is written with a bound everywhere, but a copy with a sure
     // terminator keeps the conversion inside it whatever the field holds.
@@ -85,6 +98,14 @@ bool refused_before(const FontChoice& want) {
     return false;
 }
 
+// The library's stroke radius is pixel_size x strength / 64 pixels: the
+// strength that gives at least the configured outline width.
+int32_t outline_strength(uint32_t pixel_size) {
+    const uint32_t width = g_stamp_config.outline_width;
+    if (width == 0 || pixel_size == 0) return 0;
+    return static_cast<int32_t>((width * 64 + pixel_size - 1) / pixel_size);
+}
+
 // Puts the item's font at the item's size in force in the library, unless it
 // already is. Every stream renders its texts at the size its resolution's
 // layout gives, so the size changes whenever a stream of another size comes
@@ -112,6 +133,7 @@ int text_set_font(TextItem* item) {
     FontAttribute attr{};
     memcpy(attr.font_path, want.path, sizeof attr.font_path);
     attr.pixel_size = want.pixel_size;
+    attr.outline_strength = outline_strength(want.pixel_size);
     // Stamped before the library reads it: a file that changes meanwhile is
     // read again.
     const FileStamp stamp = stamp_of_host_path(want.path);
@@ -208,6 +230,7 @@ int text_string_convert(TextItem* item, TextBox& box, std::vector<uint8_t>* bloc
         printf("---->%s:%d char_to_wchar error\n", "text_string_convert", 928);
         return -1;
     }
+    append_reading_unit(item, wide);
 
     box.w = align_width(box.w);
     box.h = align_height(box.h);

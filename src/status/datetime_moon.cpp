@@ -8,10 +8,15 @@
 
 #include "core/bounded_text.h"
 #include "core/settings.h"
+#include "core/stamp_config.h"
 #include "platform/platform.h"
 #include "status/device_tree.h"
 
 namespace {
+
+// Times further than this from 1970 (some thirty million years) are shown
+// in UTC: the zone's rules are reckoned in day counts that must not overflow.
+constexpr int64_t kZoneRange = 1000000000000000LL;
 
 StatusClock status_clock[kStreamCount];
 
@@ -169,24 +174,49 @@ int update_datetime_moonphase_info() {
         time_zone_found = device_tree_read_int("kx_time_zone", &zone) == 0;
     }
 
-    struct tm tm_utc;
-    if (gmtime_r(&t, &tm_utc) == nullptr) return 0;
-    const int year = tm_utc.tm_year + 1900;
-    const int month = tm_utc.tm_mon + 1;
+    // The local time of the configured zone (UTC without one): its date is
+    // also the one whose moon is shown. A time too close to the end of the
+    // range to take an offset is shown as it is.
+    time_t local = t;
+    if (g_stamp_config.zone_set && t < kZoneRange && t > -kZoneRange)
+        local = t + posix_tz_offset(g_stamp_config.zone, static_cast<int64_t>(t));
+    struct tm tm_local;
+    if (gmtime_r(&local, &tm_local) == nullptr) return 0;
+    const int year = tm_local.tm_year + 1900;
+    const int month = tm_local.tm_mon + 1;
+    const int day = tm_local.tm_mday;
 
     const int icon = 30 - get_moon_phase(static_cast<uint16_t>(year), static_cast<uint8_t>(month),
-                                         static_cast<uint8_t>(tm_utc.tm_mday));
+                                         static_cast<uint8_t>(day));
     BmpItem& moon = g_settings.bmp_items[kBmpMoon];
     // A resource folder too long for the field leaves a cut path, which the
     // bitmap insertion reports when it cannot open it.
     format_field(moon.path, "%s/moon/moon%02d-8bit.bmp", g_settings.resource_dir, icon);
 
     TextItem& time_text = g_settings.text_items[kTextTime];
-    snprintf(time_text.text, sizeof time_text.text, "%02d:%02d:%02d", tm_utc.tm_hour, tm_utc.tm_min,
-             tm_utc.tm_sec);
+    write_time_text(time_text.text, sizeof time_text.text, tm_local.tm_hour, tm_local.tm_min, tm_local.tm_sec);
     TextItem& date_text = g_settings.text_items[kTextDate];
-    snprintf(date_text.text, sizeof date_text.text, "%02d/%02d/%04d", month, tm_utc.tm_mday, year);
+    write_date_text(date_text.text, sizeof date_text.text, year, month, day);
     return 0;
+}
+
+void write_time_text(char* out, size_t size, int hour, int minute, int second) {
+    if (!g_stamp_config.twelve_hour) {
+        snprintf(out, size, "%02d:%02d:%02d", hour, minute, second);
+        return;
+    }
+    // 00:xx is 12:xx AM, 12:xx is 12:xx PM.
+    const int twelve = hour % 12 == 0 ? 12 : hour % 12;
+    snprintf(out, size, "%02d:%02d:%02d %s", twelve, minute, second, hour < 12 ? "AM" : "PM");
+}
+
+void write_date_text(char* out, size_t size, int year, int month, int day) {
+    switch (g_stamp_config.date_order) {
+    case DateOrder::kMonthDayYear: snprintf(out, size, "%02d/%02d/%04d", month, day, year); break;
+    case DateOrder::kDayMonthYear: snprintf(out, size, "%02d/%02d/%04d", day, month, year); break;
+    case DateOrder::kYearMonthDay: snprintf(out, size, "%04d-%02d-%02d", year, month, day); break;
+    case DateOrder::kDayMonthYearDots: snprintf(out, size, "%02d.%02d.%04d", day, month, year); break;
+    }
 }
 
 const StatusClock& shown_clock(int stream) { return status_clock[stream]; }

@@ -3,6 +3,7 @@
 // Date, time and moon-phase icon of the overlay.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The clock the date refresher shows for a stream (only stream 1 keeps one).
@@ -24,7 +25,9 @@ constexpr int64_t kLongestClockHoldSeconds = 10;
 constexpr uint64_t kLargestBootSeconds = static_cast<uint64_t>(INT64_MAX) - 1;
 
 // Refreshes the date text (slot 3, "MM/DD/YYYY"), the time text (slot 4,
-// "HH:MM:SS", UTC) and the moon icon path (bitmap slot 4) from the clock.
+// "HH:MM:SS", UTC) and the moon icon path (bitmap slot 4) from the clock, or
+// in the date order, clock and time zone the configuration chose (the moon
+// of the local date).
 // For stream 1 the shown clock starts from the seconds the boot loader's
 // fast on-screen display showed last and follows the clock, with one
 // exception: when the clock is behind the shown time by at most
@@ -35,6 +38,13 @@ constexpr uint64_t kLargestBootSeconds = static_cast<uint64_t>(INT64_MAX) - 1;
 // device tree is looked for once; without it the clock is shown all the same
 // (its value is not applied either way). Always returns 0.
 int update_datetime_moonphase_info();
+
+// The time text in the configured clock: "HH:MM:SS", or "hh:MM:SS AM" /
+// "hh:MM:SS PM" with 12 for the hours 0 and 12.
+void write_time_text(char* out, size_t size, int hour, int minute, int second);
+
+// The date text in the configured order (month is 1 to 12).
+void write_date_text(char* out, size_t size, int year, int month, int day);
 
 // Lunar day (moon age) of a Gregorian date, 1 to 30. Dates of 2000 to 2020
 // come from the lunar-year table; every other year from an approximation.

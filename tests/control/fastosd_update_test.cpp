@@ -12,6 +12,7 @@
 #include "control/fastosd_update.h"
 #include "control/update_tick.h"
 #include "core/settings.h"
+#include "core/stamp_config.h"
 #include "overlay/overlay_buffer.h"
 #include "support/fastosd_resources.h"
 #include "support/mapped_buffer.h"
@@ -90,6 +91,32 @@ TEST_F(FastOsdTick, ComposesAndSubmitsOneStreamIntoItsSlot) {
     EXPECT_EQ(sent[0].area_number(1, "width"), 768);
     EXPECT_EQ(sent[0].area_number(11, "clut_offset"), 6144);
     EXPECT_EQ(g_settings.fastosd_tick_rearm_pending, 0);
+}
+
+// Items switched off in the configuration take no area; with one unit the
+// other reading and its unit picture are left out too.
+TEST_F(FastOsdTick, ConfiguredItemsOffTakeNoArea) {
+    ASSERT_TRUE(start({"stream 1 2 1920 1080"}, {1}));
+    g_stamp_config.shown[kItemLogo] = false;
+    g_stamp_config.shown[kItemDate] = false;
+    g_stamp_config.units = TemperatureUnits::kFahrenheit;
+    std::string out;
+    ASSERT_EQ(pass(&out), 0) << out;
+    const std::vector<LoggedRequest> sent = inserts();
+    ASSERT_EQ(sent.size(), 1u);
+    // Areas: 0 logo, 1-2 boxes, 3 battery, 4 moon, 5-6 unit pictures
+    // (Fahrenheit, Celsius), 7-11 texts (camera id, F, C, date, time).
+    const int off[] = {0, 6, 9, 10};
+    const int on[] = {1, 2, 3, 4, 5, 7, 8, 11};
+    for (int area : off) EXPECT_EQ(sent[0].area_number(area, "enable"), 0) << area;
+    for (int area : on) EXPECT_EQ(sent[0].area_number(area, "enable"), 1) << area;
+    // The boxes are shown through the hidden logo's colour table, and a
+    // second pass says nothing new.
+    EXPECT_EQ(sent[0].area_number(1, "clut_offset"), 0);
+    ASSERT_EQ(pass(&out), 0);
+    EXPECT_EQ(out.find("should fill"), std::string::npos) << out;
+    EXPECT_EQ(inserts().back().area_number(0, "enable"), 0);
+    EXPECT_EQ(inserts().back().area_number(1, "enable"), 1);
 }
 
 TEST_F(FastOsdTick, TwoStreamsEachGetTheirOwnSlotRecordAndBitmaps) {

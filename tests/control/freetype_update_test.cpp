@@ -17,6 +17,7 @@
 #include "control/freetype_update.h"
 #include "control/tick_timer.h"
 #include "core/settings.h"
+#include "core/stamp_config.h"
 #include "overlay/overlay_buffer.h"
 #include "platform/sim/sim_clock.h"
 #include "support/fastosd_resources.h"
@@ -116,10 +117,9 @@ TEST_F(FreeTypePass, ComposesTheTenAreasOfOneStreamIntoItsSlot) {
     EXPECT_STREQ(g_settings.resource_dir, "/etc/init.d//Qirel_Res/osd_res_8bit_1920_1080/");
     EXPECT_STREQ(g_settings.text_items[kTextCameraId].text, "CAM42");
     EXPECT_STREQ(g_settings.text_items[kTextTime].text, "20:01:52");
-    // Bitmap items 1 and 2 have no file in this mode: areas 6 and 7 fail.
-    EXPECT_TRUE(contains(out, "----->insert_bmp_ovlerylay_cpio:691 Read  error\n"
-                              "Insert bmp overlay failed, bmp_path: pos(0, 0)\n"))
-        << out;
+    // The background boxes of the other mode are not drawn here: no area
+    // fails on a picture without a file.
+    EXPECT_FALSE(contains(out, "Insert bmp overlay failed")) << out;
 
     const std::vector<LoggedRequest> sent = requests("set_overlay_insert");
     ASSERT_EQ(sent.size(), 1u);
@@ -130,8 +130,8 @@ TEST_F(FreeTypePass, ComposesTheTenAreasOfOneStreamIntoItsSlot) {
     struct Area { int area; long enable, width, height, start_x, start_y, clut_offset; };
     const Area areas[] = {
         {0, 1, 96, 48, 960, 1032, 6144},   // camera id
-        {1, 1, 64, 48, 1416, 1032, 6144},  // "34"
-        {2, 1, 64, 48, 1512, 1032, 6144},  // "1": 1498 + 16, rounded down
+        {1, 1, 96, 48, 1384, 1032, 6144},  // "34°F", in the first unit box
+        {2, 1, 96, 48, 1480, 1032, 6144},  // "1°C", in the second
         {3, 1, 192, 48, 1576, 1032, 6144}, // date
         {4, 1, 160, 48, 1760, 1032, 6144}, // time
         {5, 1, 192, 100, 4, 976, 3072},    // logo, 180 x 100
@@ -156,6 +156,45 @@ TEST_F(FreeTypePass, ComposesTheTenAreasOfOneStreamIntoItsSlot) {
         EXPECT_EQ(r.area_number(a.area, "data_offset"), expected_offset);
         EXPECT_EQ(r.area_number(a.area, "total_size"), a.width * a.height);
         expected_offset += r.area_number(a.area, "total_size");
+    }
+}
+
+// The configuration's choices reach the pass: items switched off take no
+// area, a single reading takes the first unit box, the name replaces the
+// boot loader's id, and the time is local in the chosen order.
+TEST_F(FreeTypePass, ConfiguredItemsUnitAndNameShapeTheAreas) {
+    ASSERT_TRUE(start({"stream 1 2 1920 1080"}, {1}));
+    g_stamp_config.units = TemperatureUnits::kCelsius;
+    g_stamp_config.shown[kItemLogo] = false;
+    g_stamp_config.shown[kItemMoon] = false;
+    g_stamp_config.date_order = DateOrder::kYearMonthDay;
+    ASSERT_TRUE(parse_posix_tz("CET-1CEST,M3.5.0,M10.5.0/3", &g_stamp_config.zone));
+    g_stamp_config.zone_set = true;
+    snprintf(g_stamp_config.camera_name, sizeof g_stamp_config.camera_name, "%s", "Gate 3");
+    g_stamp_config.name_set = true;
+    std::string out;
+    ASSERT_EQ(pass(&out), 0) << out;
+    EXPECT_STREQ(g_settings.text_items[kTextCameraId].text, "Gate 3");
+    EXPECT_STREQ(g_settings.text_items[kTextDate].text, "2021-03-08");
+    EXPECT_STREQ(g_settings.text_items[kTextTime].text, "21:01:52");  // CET in March
+    const LoggedRequest r = requests("set_overlay_insert").back();
+    struct Area { int area; long enable, width, start_x; };
+    const Area areas[] = {
+        {0, 1, 256, 960},   // the name's wider box
+        {1, 0, 0, 0},       // Fahrenheit off
+        {2, 1, 96, 1384},   // Celsius in the first unit box
+        {3, 1, 192, 1576},
+        {4, 1, 160, 1760},
+        {5, 0, 0, 0},       // logo off
+        {8, 1, 64, 1244},   // battery
+        {9, 0, 0, 0},       // moon off
+    };
+    for (const Area& a : areas) {
+        SCOPED_TRACE(a.area);
+        EXPECT_EQ(r.area_number(a.area, "enable"), a.enable);
+        if (!a.enable) continue;
+        EXPECT_EQ(r.area_number(a.area, "width"), a.width);
+        EXPECT_EQ(r.area_number(a.area, "start_x"), a.start_x);
     }
 }
 
@@ -235,9 +274,10 @@ TEST_F(FreeTypePass, StreamQueriesThatFailSkipTheStream) {
 TEST_F(FreeTypePass, FailsThePassWhenAStreamExceedsItsBudgetOrIsRefused) {
     struct Case { const char* rule; const char* out_part; };
     const Case cases[] = {
-        // A budget of 8000 bytes: 4608 + 3072 fit, the Celsius box does not.
+        // A budget of 8000 bytes: the camera id's 4608 fit, the Fahrenheit
+        // box's 4608 more do not.
         {"buffer_size 80384",
-         "overlay size: total size [10752] of all areas can not be larger than the buffer size [8000]\n"},
+         "overlay size: total size [9216] of all areas can not be larger than the buffer size [8000]\n"},
         {"fail set_overlay_insert", ""},
     };
     for (const Case& c : cases) {
@@ -251,12 +291,12 @@ TEST_F(FreeTypePass, FailsThePassWhenAStreamExceedsItsBudgetOrIsRefused) {
         EXPECT_EQ(tick_timer_value().it_interval.tv_sec, 0);
         stop();
     }
-    // The refused area wrote nothing past the two that fit.
+    // The refused area wrote nothing past the one that fits.
     new_root();
     ASSERT_TRUE(start({"stream 1 2 1920 1080", "buffer_size 80384"}, {1}));
     ASSERT_EQ(pass(), -1);
     const uint8_t* slot = stream_slot_start(6);
-    for (uint32_t i = 7680; i < stream_budget; i++) ASSERT_EQ(slot[i], 0) << i;
+    for (uint32_t i = 4608; i < stream_budget; i++) ASSERT_EQ(slot[i], 0) << i;
     EXPECT_TRUE(requests("set_overlay_insert").empty());
 }
 

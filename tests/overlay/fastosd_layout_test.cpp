@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "core/settings.h"
+#include "core/stamp_config.h"
 
 namespace {
 
@@ -48,6 +49,35 @@ TEST(FastOsdLayout, WritesBoxesPathsAndShowFlags) {
     EXPECT_EQ(g_settings.text_items[kTextTime].show, 1);
     EXPECT_EQ(resolution_index(848, 480), 2);
     EXPECT_EQ(resolution_index(1920, 1088), -1);
+}
+
+// The 12-hour time is three glyphs longer: everything right of the camera
+// id moves left together, the battery staying inside the right background
+// box, and the time then ends inside the frame with glyphs up to the
+// resolution's cell width (16, 12, 8 and 16 pixels).
+TEST(FastOsdLayout, TwelveHourTimeEndsInsideTheFrame) {
+    const int32_t cell[] = {16, 12, 8, 16};
+    for (int res = 0; res < 4; res++) {
+        SCOPED_TRACE(res);
+        settings_initialise();
+        g_stamp_config = default_stamp_config();
+        apply_fastosd_layout(res);
+        const OverlaySettings before = g_settings;
+        g_stamp_config.twelve_hour = true;
+        apply_fastosd_layout(res);
+        const int32_t shift = before.text_items[kTextTime].x - g_settings.text_items[kTextTime].x;
+        EXPECT_GT(shift, 0);
+        for (int slot : {kTextFahrenheit, kTextCelsius, kTextDate})
+            EXPECT_EQ(before.text_items[slot].x - g_settings.text_items[slot].x, shift) << slot;
+        for (int slot : {kBmpBattery, kBmpMoon, kBmpIcon02, kBmpIcon01})
+            EXPECT_EQ(before.bmp_items[slot].x - g_settings.bmp_items[slot].x, shift) << slot;
+        EXPECT_EQ(g_settings.text_items[kTextCameraId].x, before.text_items[kTextCameraId].x);
+        EXPECT_GE(g_settings.bmp_items[kBmpBattery].x, g_settings.bmp_items[kBmpBox2].x);
+        FastOsdPlaces places;
+        ASSERT_TRUE(fastosd_places(res, &places));
+        EXPECT_LE(g_settings.text_items[kTextTime].x + 11 * cell[res], static_cast<int32_t>(places.width));
+    }
+    g_stamp_config = default_stamp_config();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "control/daemon_state.h"
 #include "core/settings.h"
+#include "core/stamp_config.h"
 #include "overlay/overlay_buffer.h"
 
 namespace {
@@ -64,6 +65,39 @@ TEST_F(TextClut, UsesTheFirstColourGiven) {
     EXPECT_EQ(clut[200].alpha, 200);
     EXPECT_EQ(clut[0].alpha, 0);
     EXPECT_EQ(clut[30].alpha, 30);
+}
+
+// With an outline (FreeType mode) the text is opaque: the outline value
+// shows the outline colour, full coverage the text colour, and coverage in
+// between a mix; only the background and 0 stay see-through.
+TEST_F(TextClut, OutlinedTextShowsTheOutlineColourOnItsValue) {
+    g_settings.flag_linuxosd_same_fastosd = 0;
+    g_stamp_config.outline_width = 2;  // outline colour black by default
+    const uint8_t white[3] = {255, 255, 255};
+    uint32_t offset = 0;
+    ASSERT_EQ(build_string_clut(1, 0, white, 30, &offset), 0);
+    const ClutEntry* clut = reinterpret_cast<const ClutEntry*>(buffer_.data() + 6144);
+    const uint8_t outline = g_settings.text_pixel_type.outline;
+    EXPECT_EQ(clut[outline].y, 16);  // black
+    EXPECT_EQ(clut[outline].alpha, 255);
+    EXPECT_EQ(clut[255].y, 235);  // white
+    EXPECT_EQ(clut[255].alpha, 255);
+    EXPECT_GT(clut[128].y, 16);
+    EXPECT_LT(clut[128].y, 235);
+    EXPECT_EQ(clut[128].alpha, 255);
+    EXPECT_EQ(clut[30].alpha, 0);
+    EXPECT_EQ(clut[0].alpha, 0);
+}
+
+TEST_F(TextClut, GlyphSetModeIgnoresTheOutline) {
+    g_settings.flag_linuxosd_same_fastosd = 1;
+    g_stamp_config.outline_width = 2;
+    const uint8_t white[3] = {255, 255, 255};
+    uint32_t offset = 0;
+    ASSERT_EQ(build_string_clut(1, 0, white, 30, &offset), 0);
+    const ClutEntry* clut = reinterpret_cast<const ClutEntry*>(buffer_.data() + 6144);
+    EXPECT_EQ(clut[1].alpha, 1);
+    EXPECT_EQ(clut[1].y, 235);
 }
 
 }  // namespace

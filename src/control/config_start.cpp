@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: MIT
+
+#include "control/config_start.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "control/command_line.h"
+#include "control/config_file.h"
+#include "core/settings.h"
+#include "core/stamp_config.h"
+#include "overlay/glyph_sets.h"
+#include "platform/platform.h"
+
+namespace {
+
+// The stream size of each glyph set, by resolution index, for the messages.
+const char* const kGlyphSetSizes[kFontResourceCount] = {"1920x1080", "1280x720", "848x480", "2496x1872"};
+
+// The first byte of `needed` that the glyph set does not hold, or null.
+// A character of several bytes is missing when its first byte is.
+const char* first_missing(const FontResource& set, const char* needed) {
+    for (const char* p = needed; *p != '\0'; ++p)
+        if (set.lookup.first_entry[static_cast<unsigned char>(*p)] < 0) return p;
+    return nullptr;
+}
+
+// The character that starts at `p`, as its UTF-8 bytes.
+void character_at(const char* p, char (&out)[5]) {
+    const auto lead = static_cast<unsigned char>(*p);
+    int length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 4;
+    int i = 0;
+    for (; i < length && p[i] != '\0'; i++) out[i] = p[i];
+    out[i] = '\0';
+}
+
+// Refuses a key whose characters a glyph set lacks: one line, and the key's
+// default again. Returns true when refused.
+bool refuse_missing(const FontResource& set, int res_index, const char* path, const char* key, const char* needed) {
+    const char* missing = first_missing(set, needed);
+    if (missing == nullptr) return false;
+    char shown[5];
+    character_at(missing, shown);
+    printf("%s: %s: the glyph set for %s has no character \"%s\"; the default is used\n", path, key,
+           kGlyphSetSizes[res_index], shown);
+    return true;
+}
+
+// The same-as-fast-OSD mode draws from the boot loader's glyph sets: every
+// set that can be read now must hold what the chosen keys add to the texts.
+void check_glyph_sets(const char* path) {
+    StampConfig& c = g_stamp_config;
+    const DateOrder defaults_order = DateOrder::kMonthDayYear;
+    if (c.date_order == defaults_order && !c.twelve_hour && !c.name_set) return;
+    for (int res = 0; res < kFontResourceCount; res++) {
+        if (load_stream_font_resource_to_mem(res, true) != 0) continue;
+        const FontResource* set = loaded_glyph_set(res);
+        if (set == nullptr) continue;
+        static const char* const kSeparators[] = {"/", "/", "-", "."};
+        if (c.date_order != defaults_order &&
+            refuse_missing(*set, res, path, "date_order", kSeparators[static_cast<int>(c.date_order)]))
+            c.date_order = defaults_order;
+        if (c.twelve_hour && refuse_missing(*set, res, path, "clock", " AMP")) c.twelve_hour = false;
+        if (c.name_set && refuse_missing(*set, res, path, "camera_name", c.camera_name)) c.name_set = false;
+    }
+}
+
+}  // namespace
+
+void load_stamp_configuration() {
+    g_stamp_config = default_stamp_config();
+    const char* named = config_file_named();
+    char host_path[512];
+    const char* path = named;
+    const char* opened = named;
+    if (named == nullptr) {
+        // Only a file that is there is read: without one the daemon runs on
+        // its defaults and says nothing.
+        struct stat st;
+        if (platform_stat(kDefaultConfigPath, &st) < 0 && errno == ENOENT) return;
+        if (platform_file_path(kDefaultConfigPath, host_path, sizeof host_path) < 0) return;
+        path = kDefaultConfigPath;
+        opened = host_path;
+    }
+    read_stamp_config_file(opened, path, &g_stamp_config);
+    if (static_cast<uint8_t>(g_settings.flag_linuxosd_same_fastosd) != 0) {
+        check_glyph_sets(path);
+    } else if (g_stamp_config.text_color_set) {
+        // The FreeType mode's texts take the colour (the glyph sets of the
+        // other mode keep the boot loader's).
+        for (TextItem& item : g_settings.text_items) memcpy(item.color, g_stamp_config.text_color, 3);
+    }
+}
+
+int check_stamp_configuration(const char* path) {
+    StampConfig config = default_stamp_config();
+    const int problems = read_stamp_config_file(path, path, &config);
+    if (problems == 0) printf("%s: no problems found\n", path);
+    return problems == 0 ? 0 : 1;
+}

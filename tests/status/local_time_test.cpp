@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: MIT
+
+#include <string>
+
+#include "core/stamp_config.h"
+#include "status/camera_id.h"
+#include "status/datetime_moon.h"
+#include "status_fixture.h"
+
+namespace {
+
+class LocalTimeTest : public StatusTest {
+protected:
+    void SetUp() override {
+        StatusTest::SetUp();
+        root.write_file("proc/device-tree/kx_time_zone", std::string("8\0", 2));
+        g_update_stream_id = 0;  // shows the clock as it is
+    }
+    void show_at(int64_t secs) {
+        sim_clock_fix(secs);
+        captured_stdout([] { update_datetime_moonphase_info(); });
+    }
+    static std::string date() { return g_settings.text_items[kTextDate].text; }
+    static std::string time() { return g_settings.text_items[kTextTime].text; }
+    static std::string moon() { return g_settings.bmp_items[kBmpMoon].path; }
+};
+
+struct ShownCase {
+    DateOrder order;
+    bool twelve_hour;
+    const char* zone;  // null: UTC
+    int64_t at;
+    const char* date;
+    const char* time;
+};
+
+TEST_F(LocalTimeTest, DateOrderClockAndZoneShapeTheTexts) {
+    const char* cet = "CET-1CEST,M3.5.0,M10.5.0/3";
+    const int64_t summer_evening = 1719865800;  // 2024-07-01 20:30:00 UTC
+    const ShownCase cases[] = {
+        {DateOrder::kMonthDayYear, false, nullptr, summer_evening, "07/01/2024", "20:30:00"},
+        {DateOrder::kDayMonthYear, false, nullptr, summer_evening, "01/07/2024", "20:30:00"},
+        {DateOrder::kYearMonthDay, false, nullptr, summer_evening, "2024-07-01", "20:30:00"},
+        {DateOrder::kDayMonthYearDots, false, nullptr, summer_evening, "01.07.2024", "20:30:00"},
+        {DateOrder::kMonthDayYear, true, nullptr, summer_evening, "07/01/2024", "08:30:00 PM"},
+        // 12 h: 00:xx is 12 AM, 12:xx is 12 PM.
+        {DateOrder::kMonthDayYear, true, nullptr, 1719792305, "07/01/2024", "12:05:05 AM"},
+        {DateOrder::kMonthDayYear, true, nullptr, 1719835505, "07/01/2024", "12:05:05 PM"},
+        {DateOrder::kMonthDayYear, true, nullptr, 1719838800, "07/01/2024", "01:00:00 PM"},
+        // Summer time in Central Europe: two hours ahead, across midnight.
+        {DateOrder::kDayMonthYearDots, false, cet, summer_evening, "01.07.2024", "22:30:00"},
+        {DateOrder::kDayMonthYearDots, false, cet, 1719871200, "02.07.2024", "00:00:00"},
+        // The skipped hour (31 March 2024, 02:00 becomes 03:00).
+        {DateOrder::kDayMonthYearDots, false, cet, 1711846799, "31.03.2024", "01:59:59"},
+        {DateOrder::kDayMonthYearDots, false, cet, 1711846800, "31.03.2024", "03:00:00"},
+        // The repeated hour (27 October 2024, 03:00 back to 02:00).
+        {DateOrder::kDayMonthYearDots, false, cet, 1729990799, "27.10.2024", "02:59:59"},
+        {DateOrder::kDayMonthYearDots, false, cet, 1729990800, "27.10.2024", "02:00:00"},
+        // Winter: one hour; New Year comes an hour before it does in UTC.
+        {DateOrder::kYearMonthDay, false, cet, 1735686000, "2025-01-01", "00:00:00"},
+    };
+    for (const ShownCase& c : cases) {
+        g_stamp_config = default_stamp_config();
+        g_stamp_config.date_order = c.order;
+        g_stamp_config.twelve_hour = c.twelve_hour;
+        if (c.zone != nullptr) {
+            ASSERT_TRUE(parse_posix_tz(c.zone, &g_stamp_config.zone));
+            g_stamp_config.zone_set = true;
+        }
+        show_at(c.at);
+        EXPECT_EQ(date(), c.date) << c.at;
+        EXPECT_EQ(time(), c.time) << c.at;
+    }
+}
+
+TEST_F(LocalTimeTest, MoonFollowsTheLocalDate) {
+    // 2020-01-24 23:30 UTC is already 2020-01-25 in Tokyo: lunar new year,
+    // lunar day 1, icon 29 (in UTC still day 30, icon 0).
+    const int64_t at = 1579908600;
+    show_at(at);
+    EXPECT_NE(moon().find("moon00-8bit.bmp"), std::string::npos) << moon();
+    ASSERT_TRUE(parse_posix_tz("JST-9", &g_stamp_config.zone));
+    g_stamp_config.zone_set = true;
+    show_at(at);
+    EXPECT_NE(moon().find("moon29-8bit.bmp"), std::string::npos) << moon();
+    EXPECT_EQ(date(), "01/25/2020");
+}
+
+TEST_F(LocalTimeTest, CameraNameStandsInsteadOfTheBootLoadersId) {
+    root.write_file("proc/device-tree/kx_camraidstr", std::string("CAM01\0", 6));
+    snprintf(g_stamp_config.camera_name, sizeof g_stamp_config.camera_name, "%s", "Gate 3");
+    g_stamp_config.name_set = true;
+    const std::string out = captured_stdout([] { read_camera_id(); });
+    EXPECT_EQ(out, "");
+    EXPECT_STREQ(g_settings.text_items[kTextCameraId].text, "Gate 3");
+}
+
+}  // namespace
