@@ -82,7 +82,8 @@ CONF
 
 run_mode default -r -s 0,1
 run_mode freetype -r -f 0 -s 0,1
-# The name holds a character outside ASCII: the texts are read as UTF-8.
-LC_ALL=C.UTF-8 run_mode configured -r -f 0 -s 0,1
+# The name holds a character outside ASCII, written in UTF-8: drawn as it
+# is without any locale set.
+run_mode configured -r -f 0 -s 0,1
 echo "Pictures:"
 ls -1 "$out"/*.png

@@ -41,6 +41,39 @@ void append_reading_unit(const TextItem* item, wchar_t (&wide)[kMaxWideChars + 1
     wide[length] = L'\0';
 }
 
+// Decodes well-formed UTF-8 (no overlong forms, no surrogates, nothing past
+// U+10FFFF) into at most kMaxWideChars characters. Returns false for
+// anything else.
+bool utf8_to_wide(const char* text, wchar_t (&wide)[kMaxWideChars + 1]) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    size_t count = 0;
+    while (*p != 0 && count < kMaxWideChars) {
+        uint32_t code = *p;
+        int more = 0;
+        uint32_t least = 0;
+        if (code < 0x80) {
+            more = 0;
+        } else if ((code & 0xE0) == 0xC0) {
+            more = 1, code &= 0x1F, least = 0x80;
+        } else if ((code & 0xF0) == 0xE0) {
+            more = 2, code &= 0x0F, least = 0x800;
+        } else if ((code & 0xF8) == 0xF0) {
+            more = 3, code &= 0x07, least = 0x10000;
+        } else {
+            return false;
+        }
+        ++p;
+        for (int i = 0; i < more; ++i, ++p) {
+            if ((*p & 0xC0) != 0x80) return false;
+            code = (code << 6) | (*p & 0x3F);
+        }
+        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+        wide[count++] = static_cast<wchar_t>(code);
+    }
+    wide[count] = L'\0';
+    return true;
+}
+
 bool char_to_wchar(const TextItem* item, wchar_t (&wide)[kMaxWideChars + 1]) {
     // The field is written with a bound everywhere, but a copy with a sure
     // terminator keeps the conversion inside it whatever the field holds.
@@ -48,9 +81,13 @@ bool char_to_wchar(const TextItem* item, wchar_t (&wide)[kMaxWideChars + 1]) {
     memcpy(text, item->text, sizeof item->text);
     text[sizeof item->text] = '\0';
     const size_t count = mbstowcs(wide, text, kMaxWideChars);
-    if (count == static_cast<size_t>(-1)) return false;
-    wide[count] = L'\0';
-    return true;
+    if (count != static_cast<size_t>(-1)) {
+        wide[count] = L'\0';
+        return true;
+    }
+    // A camera started without a locale (the "C" one) cannot read a name
+    // written in UTF-8, as the configuration file's are: read it as UTF-8.
+    return utf8_to_wide(text, wide);
 }
 
 // The font and size the library renders with now, and the ones it refused.

@@ -118,3 +118,26 @@ TEST(FreeTypeMode, EndsFromThePassWhenTheBootModeSaysSo) {
 }
 
 }  // namespace
+
+namespace {
+
+// A camera name from the configuration file is UTF-8; a camera whose daemon
+// runs without a locale (the "C" one) still draws it.
+TEST(FreeTypeMode, Utf8CameraNameIsDrawnWithoutALocale) {
+    TempSimRoot root;
+    ASSERT_NO_FATAL_FAILURE(make_camera(root));
+    root.write_file("etc/stampel.conf", "camera_name = Tor S\xc3\xbc" "d\n");
+    RunningProgram p("stampel", {"-r", "-f", "0", "-s", "1"},
+                     {"STAMPEL_SIM_ROOT=" + root.path(), "LC_ALL=C", "LANG=C"});
+    RequestLogFollower log(root.path());
+    const bool shown = wait_until([&] { return !log.named("set_overlay_insert").empty(); }, 10000);
+    p.send_signal(SIGTERM);
+    const ProgramResult r = p.wait();
+    ASSERT_TRUE(shown) << r.out;
+    EXPECT_FALSE(contains(r.out, "char_to_wchar error")) << r.out;
+    const LoggedRequest first = inserts_of(root, 1).front();
+    EXPECT_EQ(first.area_number(0, "enable"), 1) << first.line;
+    EXPECT_GT(first.area_number(0, "width"), 0) << first.line;
+}
+
+}  // namespace
