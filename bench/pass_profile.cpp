@@ -9,11 +9,18 @@
 //   pass           whole passes with their driver requests, the clock one second on each
 //   compose-time   the stream's composition only, with only the time changed
 //   compose-all    the stream's composition only, every text rendered again
+//
+//   stampel_pass_profile sdl-ttf-all|sdl-ttf-time PASSES
+//
+// counts the anchor instead, in profiled_anchor(): SDL_ttf rendering the five
+// texts of a 1080p stream, or the time text alone (exit status 3 when the
+// bench was built without SDL_ttf).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "bench_camera.h"
+#include "sdl_ttf_anchor.h"
 #include "overlay/text_memory.h"
 
 namespace {
@@ -33,11 +40,34 @@ __attribute__((noinline)) int profiled_passes(BenchCamera& camera, What what, in
     return failed;
 }
 
+__attribute__((noinline)) void profiled_anchor(SdlTtfAnchor& anchor, bool all, int passes) {
+    for (int i = 0; i < passes; ++i) {
+        if (all) {
+            anchor.render_all();
+        } else {
+            anchor.render_time();
+        }
+    }
+}
+
+int run_anchor(bool all, int passes) {
+    SdlTtfAnchor anchor;
+    if (!anchor.open()) {
+        fprintf(stderr, "built without SDL_ttf, or its font cannot be opened\n");
+        return 3;
+    }
+    profiled_anchor(anchor, all, passes);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && strncmp(argv[1], "sdl-ttf-", 8) == 0) return run_anchor(strcmp(argv[1], "sdl-ttf-all") == 0, atoi(argv[2]));
     if (argc != 4) {
-        fprintf(stderr, "usage: %s fastosd|freetype pass|compose-time|compose-all PASSES\n", argv[0]);
+        fprintf(stderr, "usage: %s fastosd|freetype pass|compose-time|compose-all PASSES\n"
+                        "       %s sdl-ttf-all|sdl-ttf-time PASSES\n",
+                argv[0], argv[0]);
         return 2;
     }
     const bool freetype = strcmp(argv[1], "freetype") == 0;
