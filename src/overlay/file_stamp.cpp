@@ -2,8 +2,10 @@
 
 #include "overlay/file_stamp.h"
 
+#include <climits>
 #include <sys/stat.h>
 
+#include "overlay/folder_watch.h"
 #include "platform/platform.h"
 
 namespace {
@@ -15,12 +17,16 @@ FileStamp from_stat(int result, const struct stat& st) {
 
 }  // namespace
 
+// The watch comes before the look: a change after the look is then an event.
 FileStamp stamp_of(const char* path) {
+    char host[PATH_MAX];
+    if (platform_file_path(path, host, sizeof host) == 0) watch_folders_of(host);
     struct stat st;
     return from_stat(platform_stat(path, &st), st);
 }
 
 FileStamp stamp_of_host_path(const char* host_path) {
+    watch_folders_of(host_path);
     struct stat st;
     return from_stat(stat(host_path, &st), st);
 }

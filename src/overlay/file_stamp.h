@@ -17,7 +17,8 @@ struct FileStamp {
 };
 
 // The stamp of the camera file `path` (as the daemon knows it), or one with
-// `present` false when it cannot be looked at.
+// `present` false when it cannot be looked at. Its folders are watched from
+// then on (overlay/folder_watch.h).
 FileStamp stamp_of(const char* path);
 
 // The stamp of a host path that the platform has already placed (the font,
