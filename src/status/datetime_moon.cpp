@@ -179,13 +179,16 @@ int update_datetime_moonphase_info() {
     BmpItem& moon = g_settings.bmp_items[kBmpMoon];
     // A resource folder too long for the field leaves a cut path, which the
     // bitmap insertion reports when it cannot open it.
-    format_field(moon.path, "%s/moon/moon%02d-8bit.bmp", g_settings.resource_dir, icon);
+    // Joined rather than formatted (this runs on every stream-pass), as
+    // "%s/moon/moon%02d-8bit.bmp", "%02d:%02d:%02d" and "%02d/%02d/%04d" would.
+    join_field(moon.path, {g_settings.resource_dir, "/moon/moon", padded_decimal(icon, 2).text, "-8bit.bmp"});
 
     TextItem& time_text = g_settings.text_items[kTextTime];
-    snprintf(time_text.text, sizeof time_text.text, "%02d:%02d:%02d", tm_utc.tm_hour, tm_utc.tm_min,
-             tm_utc.tm_sec);
+    join_field(time_text.text, {padded_decimal(tm_utc.tm_hour, 2).text, ":", padded_decimal(tm_utc.tm_min, 2).text, ":",
+                                padded_decimal(tm_utc.tm_sec, 2).text});
     TextItem& date_text = g_settings.text_items[kTextDate];
-    snprintf(date_text.text, sizeof date_text.text, "%02d/%02d/%04d", month, tm_utc.tm_mday, year);
+    join_field(date_text.text, {padded_decimal(month, 2).text, "/", padded_decimal(tm_utc.tm_mday, 2).text, "/",
+                                padded_decimal(year, 4).text});
     return 0;
 }
 
