@@ -17,18 +17,27 @@ FileStamp from_stat(int result, const struct stat& st) {
 
 }  // namespace
 
-// The watch comes before the look: a change after the look is then an event.
 FileStamp stamp_of(const char* path) {
-    char host[PATH_MAX];
-    if (platform_file_path(path, host, sizeof host) == 0) watch_folders_of(host);
     struct stat st;
     return from_stat(platform_stat(path, &st), st);
 }
 
 FileStamp stamp_of_host_path(const char* host_path) {
-    watch_folders_of(host_path);
     struct stat st;
     return from_stat(stat(host_path, &st), st);
+}
+
+// The watch comes before the look: a change after the look is then an event.
+// An empty name is no file and has no folder to watch.
+FileStamp watched_stamp_of(const char* path) {
+    char host[PATH_MAX];
+    if (path[0] != '\0' && platform_file_path(path, host, sizeof host) == 0) watch_folders_of(host);
+    return stamp_of(path);
+}
+
+FileStamp watched_stamp_of_host_path(const char* host_path) {
+    if (host_path[0] != '\0') watch_folders_of(host_path);
+    return stamp_of_host_path(host_path);
 }
 
 bool same_stamp(const FileStamp& a, const FileStamp& b) {

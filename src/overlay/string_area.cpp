@@ -114,7 +114,7 @@ int text_set_font(TextItem* item) {
     attr.pixel_size = want.pixel_size;
     // Stamped before the library reads it: a file that changes meanwhile is
     // read again.
-    const FileStamp stamp = stamp_of_host_path(want.path);
+    const FileStamp stamp = watched_stamp_of_host_path(want.path);
     if (text2bitmap_set_font_attribute(&attr) < 0) {
         RefusedFont& refusal = refused_fonts[refused_count++ % kRememberedRefusals];
         memcpy(refusal.path, want.path, sizeof refusal.path);
@@ -278,7 +278,7 @@ int insert_string_ovlerylay_new_cpio(int stream, int area, TextItem* item, uint8
 }
 
 bool check_font_file() {
-    if (!font_chosen || same_stamp(font_in_force_stamp, stamp_of_host_path(font_in_force.path))) return false;
+    if (!font_chosen || same_stamp(font_in_force_stamp, watched_stamp_of_host_path(font_in_force.path))) return false;
     // The library keeps the face it opened: start it afresh so that the file
     // is opened and read again, its cached glyphs gone with it.
     text2bitmap_lib_deinit();

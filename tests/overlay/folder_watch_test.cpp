@@ -28,7 +28,7 @@ protected:
     // A pass's look: the gate, then the stamps it opens for.
     bool stamp() {
         const bool open = watched_files_may_have_changed();
-        if (open) stamp_of((std::string("/") + kIcon).c_str());
+        if (open) watched_stamp_of((std::string("/") + kIcon).c_str());
         return open;
     }
     TempSimRoot root;
