@@ -14,6 +14,7 @@
 #    is the cost of one steady stream-pass, with start-up and the glyph
 #    caches' warm-up cancelled out. Next to it, SDL_ttf rendering the same
 #    five texts (when the bench was built with it).
+# DAEMON_ONLY=1 runs the second part alone (a build without the benches).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -21,14 +22,20 @@ passes=${2:-200}
 short=${3:-15}
 long=${4:-45}
 command -v valgrind >/dev/null || bash scripts/install-deps.sh valgrind
-cmake --build "$build" --target stampel_pass_profile stampel stampel-mkroot >/dev/null
+daemon_only=${DAEMON_ONLY:-0}
+if [ "$daemon_only" = 1 ]; then
+  cmake --build "$build" --target stampel stampel-mkroot >/dev/null
+else
+  cmake --build "$build" --target stampel_pass_profile stampel stampel-mkroot >/dev/null
+fi
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
 total_of() { grep -E '^(summary|totals):' "$1" | head -1 | awk '{print $2}'; }
 
-printf '%-10s %-14s %16s\n' mode measured instructions/pass
+[ "$daemon_only" = 1 ] || printf '%-10s %-14s %16s\n' mode measured instructions/pass
 for mode in fastosd freetype; do
+  [ "$daemon_only" = 1 ] && break
   for what in pass compose-time compose-all; do
     valgrind --tool=callgrind --callgrind-out-file="$out/cg" --toggle-collect='*profiled_passes*' \
       "$build/bin/stampel_pass_profile" "$mode" "$what" "$passes" 2>"$out/log" || {
@@ -39,7 +46,7 @@ done
 
 # SDL_ttf on the same texts, all five and the time alone (its glyph cache warm).
 anchor_all=0
-if "$build/bin/stampel_pass_profile" sdl-ttf-all 1 >/dev/null 2>&1; then
+if [ "$daemon_only" != 1 ] && "$build/bin/stampel_pass_profile" sdl-ttf-all 1 >/dev/null 2>&1; then
   for what in sdl-ttf-all sdl-ttf-time; do
     valgrind --tool=callgrind --callgrind-out-file="$out/cg" --toggle-collect='*profiled_anchor*' \
       "$build/bin/stampel_pass_profile" "$what" "$passes" 2>"$out/log" || { cat "$out/log"; exit 1; }
