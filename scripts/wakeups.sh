@@ -21,7 +21,9 @@ trap 'rm -rf "$out"' EXIT
 
 args_of() { if [ "$1" = freetype ]; then echo "-r -f 0 -s 0,1"; else echo "-r -s 0,1"; fi; }
 inserts() { grep -c '"request":"set_overlay_insert"' "$1/var/iav/requests.log" || true; }
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# Nanoseconds the process has run on a processor, user and system time
+# together (the scheduler's own count, finer than the 10 ms ticks of /proc/PID/stat).
+cpu_ns() { awk '{print $1}' "/proc/$1/schedstat"; }
 
 for mode in fastosd freetype; do
   # System calls.
@@ -50,12 +52,11 @@ for mode in fastosd freetype; do
   STAMPEL_SIM_ROOT="$root" "$build/bin/stampel" $(args_of "$mode") >/dev/null 2>&1 &
   daemon=$!
   sleep 10
-  before=$(cpu_ticks "$daemon")
+  before=$(cpu_ns "$daemon")
   sleep "$seconds"
-  after=$(cpu_ticks "$daemon")
+  after=$(cpu_ns "$daemon")
   kill -TERM "$daemon"
   wait "$daemon" || true
-  hz=$(getconf CLK_TCK)
-  echo "   processor time: $(awk -v t=$((after - before)) -v hz="$hz" -v s="$seconds" \
-    'BEGIN { printf "%.2f s an hour (%d ticks of 1/%d s in %d s)", t / hz * 3600 / s, t, hz, s }')"
+  echo "   processor time: $(awk -v t=$((after - before)) -v s="$seconds" \
+    'BEGIN { printf "%.2f s an hour (%.3f s in %d s)", t / 1e9 * 3600 / s, t / 1e9, s }')"
 done
