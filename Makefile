@@ -70,8 +70,8 @@ soak-check: deps
 	$(BUILD)-lsan/bin/stampel_soak 0.1
 	$(BUILD)-lsan/bin/stampel_recovery_soak --cycles 1 --seed $(RECOVERY_SOAK_SEED)
 
-# The passes next to their anchors in one run (SDL_ttf is a dependency of this
-# bench only), then instructions per pass and the time to the first overlay.
+# The passes next to their anchors in one run (SDL_ttf is a dependency of the
+# benches only), then instructions per pass and the time to the first overlay.
 .PHONY: bench
 bench: deps
 	@bash scripts/install-deps.sh libsdl2-ttf-dev valgrind

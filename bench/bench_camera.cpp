@@ -84,6 +84,11 @@ uint32_t BenchCamera::text_bytes() const {
     return total;
 }
 
+uint32_t BenchCamera::time_text_bytes() const {
+    const int first = freetype_ ? 0 : 7;
+    return overlay_inserts[kStream].areas[first + kTextTime].total_size;
+}
+
 void BenchCamera::settle() {
     usleep(60000);
     pass();

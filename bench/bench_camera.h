@@ -25,6 +25,8 @@ public:
     void tick_time_text();
     // Bytes of the five text areas' rows.
     uint32_t text_bytes() const;
+    // Bytes of the time area's rows: what a pass where only the time changed rewrites.
+    uint32_t time_text_bytes() const;
     // Lets the simulated driver's file age past the time in which the
     // simulator reads it on every request (a test may write it twice within
     // one tick of the file system's clock; a camera's driver does no such

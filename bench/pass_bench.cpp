@@ -4,16 +4,19 @@
 // one binary and one run (these machines are noisy, so only ratios within a
 // run mean anything):
 //
-//   memcpy of the same-as-fast-OSD texts' rows       the floor of that mode's composition
+//   memcpy of the time area's rows                    the floor of a same-as-fast-OSD pass
+//                                                     where only the time changed
 //   FreeType loading and rendering the five texts'   what the FreeType mode would cost
 //     glyphs, nothing kept                            without its glyph cache
-//   SDL_ttf rendering the five texts, shaded          a text library with its own glyph cache
+//   SDL_ttf rendering, shaded, the five texts or      a text library with its own glyph cache,
+//     the time text alone                             on the same work as the pass
 //
-// Each pass is measured as composition only (no driver request) and, for the
-// allocation count, as a whole pass with its driver requests. Heap
-// allocations are counted by this program's own malloc, which FreeType and
-// the C++ runtime use too. At the end the ratios are printed against their
-// targets.
+// The ratios come from the project and its anchor timed in one loop, in
+// alternating batches (interleaved.h): the median of the rounds' ratios and
+// the spread of their middle half. Google Benchmark lists each case alone
+// before, for the absolute times and, for whole passes with their driver
+// requests, the heap allocations, counted by this program's own malloc
+// (which FreeType and the C++ runtime use too).
 //
 // The passes print their own lines, so standard output goes to /dev/null and
 // the results to standard error.
@@ -30,20 +33,16 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#ifdef STAMPEL_BENCH_SDL_TTF
-#include <SDL_ttf.h>
-#endif
-
 #include "alloc_counter.h"
 #include "bench_camera.h"
+#include "interleaved.h"
+#include "sdl_ttf_anchor.h"
 #include "overlay/text_memory.h"
 
 namespace {
 
 constexpr char kHostFont[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr uint32_t kPixelSize = 32;
-// The five texts of a 1080p stream as a camera shows them.
-const char* const kTexts[5] = {"CAM01", "71", "21", "12/13/2026", "20:00:05"};
 
 void count_allocations(benchmark::State& state, long before) {
     const double total = static_cast<double>(heap_allocations() - before);
@@ -53,9 +52,9 @@ void count_allocations(benchmark::State& state, long before) {
 
 // ---- The anchors.
 
-void BM_MemcpyTextRows(benchmark::State& state) {
+void BM_MemcpyTimeRows(benchmark::State& state) {
     BenchCamera camera(false);
-    const uint32_t bytes = camera.text_bytes();
+    const uint32_t bytes = camera.time_text_bytes();
     std::vector<uint8_t> from(bytes, 7), to(bytes);
     for (auto _ : state) {
         memcpy(to.data(), from.data(), bytes);
@@ -65,16 +64,16 @@ void BM_MemcpyTextRows(benchmark::State& state) {
     state.counters["bytes"] = bytes;
 }
 
-void BM_FreeTypeRawGlyphs(benchmark::State& state) {
+// The five texts' glyphs loaded and rendered by FreeType, nothing kept.
+struct RawFreeType {
     FT_Library library = nullptr;
     FT_Face face = nullptr;
-    if (FT_Init_FreeType(&library) != 0 || FT_New_Face(library, kHostFont, 0, &face) != 0 ||
-        FT_Set_Pixel_Sizes(face, kPixelSize, 0) != 0) {
-        state.SkipWithError("FreeType cannot open DejaVu Sans");
-        return;
+    bool open() {
+        return FT_Init_FreeType(&library) == 0 && FT_New_Face(library, kHostFont, 0, &face) == 0 &&
+               FT_Set_Pixel_Sizes(face, kPixelSize, 0) == 0;
     }
-    for (auto _ : state) {
-        for (const char* text : kTexts) {
+    void render_all() {
+        for (const char* text : kBenchTexts) {
             for (const char* c = text; *c != '\0'; ++c) {
                 FT_Load_Char(face, static_cast<FT_ULong>(*c), FT_LOAD_NO_BITMAP);
                 FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL);
@@ -82,34 +81,29 @@ void BM_FreeTypeRawGlyphs(benchmark::State& state) {
             }
         }
     }
-    FT_Done_Face(face);
-    FT_Done_FreeType(library);
+    ~RawFreeType() {
+        if (face != nullptr) FT_Done_Face(face);
+        if (library != nullptr) FT_Done_FreeType(library);
+    }
+};
+
+void BM_FreeTypeRawGlyphs(benchmark::State& state) {
+    RawFreeType raw;
+    if (!raw.open()) return state.SkipWithError("FreeType cannot open DejaVu Sans");
+    for (auto _ : state) raw.render_all();
 }
 
-#ifdef STAMPEL_BENCH_SDL_TTF
-void BM_SdlTtfShaded(benchmark::State& state) {
-    if (TTF_Init() != 0) {
-        state.SkipWithError("TTF_Init failed");
-        return;
-    }
-    TTF_Font* font = TTF_OpenFont(kHostFont, static_cast<int>(kPixelSize));
-    if (font == nullptr) {
-        state.SkipWithError("SDL_ttf cannot open DejaVu Sans");
-        return;
-    }
-    const SDL_Color white = {255, 255, 255, 255};
-    const SDL_Color black = {0, 0, 0, 255};
-    for (auto _ : state) {
-        for (const char* text : kTexts) {
-            SDL_Surface* surface = TTF_RenderUTF8_Shaded(font, text, white, black);
-            benchmark::DoNotOptimize(surface);
-            SDL_FreeSurface(surface);
-        }
-    }
-    TTF_CloseFont(font);
-    TTF_Quit();
+void BM_SdlTtfAllTexts(benchmark::State& state) {
+    SdlTtfAnchor anchor;
+    if (!anchor.open()) return state.SkipWithError("no SDL_ttf in this build");
+    for (auto _ : state) anchor.render_all();
 }
-#endif
+
+void BM_SdlTtfTimeText(benchmark::State& state) {
+    SdlTtfAnchor anchor;
+    if (!anchor.open()) return state.SkipWithError("no SDL_ttf in this build");
+    for (auto _ : state) anchor.render_time();
+}
 
 // ---- The passes.
 
@@ -158,10 +152,9 @@ void BM_FastOsdWholePass(benchmark::State& state) { whole_passes(state, false); 
 
 // Five repetitions each, their median compared, all in microseconds.
 #define STAMPEL_BENCH(fn) BENCHMARK(fn)->Repetitions(5)->MinTime(0.2)->Unit(benchmark::kMicrosecond)
-STAMPEL_BENCH(BM_MemcpyTextRows);
-#ifdef STAMPEL_BENCH_SDL_TTF
-STAMPEL_BENCH(BM_SdlTtfShaded);
-#endif
+STAMPEL_BENCH(BM_MemcpyTimeRows);
+STAMPEL_BENCH(BM_SdlTtfAllTexts);
+STAMPEL_BENCH(BM_SdlTtfTimeText);
 STAMPEL_BENCH(BM_FreeTypeRawGlyphs);
 STAMPEL_BENCH(BM_FreeTypeComposeAllTexts);
 STAMPEL_BENCH(BM_FreeTypeComposeTimeChanged);
@@ -169,28 +162,16 @@ STAMPEL_BENCH(BM_FastOsdComposeTimeChanged);
 STAMPEL_BENCH(BM_FreeTypeWholePass);
 STAMPEL_BENCH(BM_FastOsdWholePass);
 
-// Keeps every run's time per iteration and counters, for the ratios.
+// Keeps every run's counters, for the allocation figures.
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
     RecordingReporter() : benchmark::ConsoleReporter(OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-            // Processor time, not wall time: every case runs on one thread
-            // and makes no system call that waits, so a loaded machine's time
-            // spent on other programs stays out of the ratios.
-            times[run.run_name.function_name].push_back(run.GetAdjustedCPUTime());
             for (const auto& counter : run.counters) counters[run.run_name.function_name][counter.first] = counter.second;
         }
         ConsoleReporter::ReportRuns(runs);
-    }
-    // The median of a benchmark's repetitions, in its reported unit; -1 when it did not run.
-    double median(const std::string& name) const {
-        auto it = times.find(name);
-        if (it == times.end() || it->second.empty()) return -1;
-        std::vector<double> v = it->second;
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
     }
     double counter(const std::string& name, const std::string& counter_name) const {
         auto it = counters.find(name);
@@ -200,21 +181,72 @@ public:
     }
 
 private:
-    std::map<std::string, std::vector<double>> times;
     std::map<std::string, std::map<std::string, benchmark::Counter>> counters;
 };
 
-void print_ratio(const char* what, double value, double anchor, double target) {
-    if (value < 0 || anchor <= 0) {
-        fprintf(stderr, "%-58s   not measured\n", what);
+// One line: the median ratio, the middle half of the rounds, the target.
+void print_ratio(const char* what, const RatioSpread& r, double target) {
+    if (r.rounds == 0) {
+        fprintf(stderr, "%-62s   not measured\n", what);
         return;
     }
-    const double ratio = value / anchor;
+    fprintf(stderr, "%-62s %6.3f x  [%.3f .. %.3f, %d rounds]", what, r.median, r.low, r.high, r.rounds);
     if (target <= 0) {
-        fprintf(stderr, "%-58s %6.2f x   (for comparison)\n", what, ratio);
-        return;
+        fprintf(stderr, "   (for comparison)\n");
+    } else {
+        fprintf(stderr, "   target <= %.2f  %s\n", target, r.median <= target ? "met" : "MISSED");
     }
-    fprintf(stderr, "%-58s %6.2f x   target <= %.1f  %s\n", what, ratio, target, ratio <= target ? "met" : "MISSED");
+}
+
+// The ratios, each from its project case and anchor interleaved.
+void print_interleaved_ratios() {
+    fprintf(stderr, "\nRatios, project / anchor timed in alternating batches (median, middle half of the rounds):\n");
+    SdlTtfAnchor sdl;
+    const bool have_sdl = sdl.open();
+    const RatioSpread none;
+    {
+        BenchCamera camera(true);
+        if (camera.ready() && have_sdl) {
+            recompose_every_text(true);
+            print_ratio("FreeType composition, all five texts / SDL_ttf, the five",
+                        compare_interleaved([&] { benchmark::DoNotOptimize(camera.compose()); }, [&] { sdl.render_all(); }),
+                        1.0);
+            recompose_every_text(false);
+            auto time_changed = [&] {
+                camera.tick_time_text();
+                benchmark::DoNotOptimize(camera.compose());
+            };
+            print_ratio("FreeType composition, only the time changed / SDL_ttf, time",
+                        compare_interleaved(time_changed, [&] { sdl.render_time(); }), 0);
+            print_ratio("FreeType composition, only the time changed / SDL_ttf, the five",
+                        compare_interleaved(time_changed, [&] { sdl.render_all(); }), 0.3);
+        } else {
+            print_ratio("FreeType composition / SDL_ttf (no camera or no SDL_ttf)", none, 0);
+        }
+    }
+    RawFreeType raw;
+    if (have_sdl && raw.open()) {
+        print_ratio("raw FreeType loading and rendering the glyphs / SDL_ttf",
+                    compare_interleaved([&] { raw.render_all(); }, [&] { sdl.render_all(); }), 0);
+    }
+    {
+        BenchCamera camera(false);
+        if (camera.ready()) {
+            const uint32_t bytes = camera.time_text_bytes();
+            std::vector<uint8_t> from(bytes, 7), to(bytes);
+            auto copy_rows = [&] {
+                memcpy(to.data(), from.data(), bytes);
+                benchmark::DoNotOptimize(to.data());
+                benchmark::ClobberMemory();
+            };
+            auto time_changed = [&] {
+                camera.tick_time_text();
+                benchmark::DoNotOptimize(camera.compose());
+            };
+            print_ratio("same-as-fast-OSD composition, time changed / memcpy of its rows",
+                        compare_interleaved(time_changed, copy_rows), 10.0);
+        }
+    }
 }
 
 }  // namespace
@@ -229,21 +261,11 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const double sdl = reporter.median("BM_SdlTtfShaded");
-    const double memcpy_rows = reporter.median("BM_MemcpyTextRows");
-    fprintf(stderr, "\nRatios in this run (medians of the repetitions, processor time):\n");
-    print_ratio("FreeType composition, all five texts rendered / SDL_ttf", reporter.median("BM_FreeTypeComposeAllTexts"), sdl,
-                1.0);
-    print_ratio("FreeType composition, only the time changed / SDL_ttf",
-                reporter.median("BM_FreeTypeComposeTimeChanged"), sdl, 0.3);
-    print_ratio("raw FreeType loading and rendering the glyphs / SDL_ttf", reporter.median("BM_FreeTypeRawGlyphs"), sdl,
-                0);
-    print_ratio("same-as-fast-OSD composition, time changed / memcpy of rows",
-                reporter.median("BM_FastOsdComposeTimeChanged"), memcpy_rows, 10.0);
+    print_interleaved_ratios();
     for (const char* pass : {"BM_FreeTypeWholePass", "BM_FastOsdWholePass"}) {
         const double allocs = reporter.counter(pass, "allocs_per_pass");
         const double total = reporter.counter(pass, "allocs");
-        fprintf(stderr, "%-58s %6.4f     target 0  %s (%.0f in all)\n",
+        fprintf(stderr, "%-62s %6.4f     target 0  %s (%.0f in all)\n",
                 (std::string(pass + 3) + ": heap allocations per pass").c_str(), allocs, total == 0 ? "met" : "MISSED",
                 total);
     }

@@ -12,6 +12,12 @@
 //   configured     with a configuration file's choices: a time zone with
 //                  summer time, day-first date, a camera name and
 //                  (FreeType mode) outlined text
+//
+//   stampel_pass_profile sdl-ttf-all|sdl-ttf-time PASSES
+//
+// counts the anchor instead, in profiled_anchor(): SDL_ttf rendering the five
+// texts of a 1080p stream, or the time text alone (exit status 3 when the
+// bench was built without SDL_ttf).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +26,7 @@
 #include "core/stamp_config.h"
 #include "overlay/string_area.h"
 #include "overlay/text_clut.h"
+#include "sdl_ttf_anchor.h"
 #include "overlay/text_memory.h"
 
 namespace {
@@ -55,11 +62,34 @@ void configure_like_an_integrator() {
     string_area_reset();
 }
 
+__attribute__((noinline)) void profiled_anchor(SdlTtfAnchor& anchor, bool all, int passes) {
+    for (int i = 0; i < passes; ++i) {
+        if (all) {
+            anchor.render_all();
+        } else {
+            anchor.render_time();
+        }
+    }
+}
+
+int run_anchor(bool all, int passes) {
+    SdlTtfAnchor anchor;
+    if (!anchor.open()) {
+        fprintf(stderr, "built without SDL_ttf, or its font cannot be opened\n");
+        return 3;
+    }
+    profiled_anchor(anchor, all, passes);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && strncmp(argv[1], "sdl-ttf-", 8) == 0) return run_anchor(strcmp(argv[1], "sdl-ttf-all") == 0, atoi(argv[2]));
     if (argc != 4 && !(argc == 5 && strcmp(argv[4], "configured") == 0)) {
-        fprintf(stderr, "usage: %s fastosd|freetype pass|compose-time|compose-all PASSES [configured]\n", argv[0]);
+        fprintf(stderr, "usage: %s fastosd|freetype pass|compose-time|compose-all PASSES [configured]\n"
+                        "       %s sdl-ttf-all|sdl-ttf-time PASSES\n",
+                argv[0], argv[0]);
         return 2;
     }
     const bool freetype = strcmp(argv[1], "freetype") == 0;

@@ -12,6 +12,7 @@
 #include "core/settings.h"
 #include "overlay/bitmap_area.h"
 #include "overlay/fastosd_compose.h"
+#include "overlay/folder_watch.h"
 #include "overlay/glyph_sets.h"
 #include "overlay/overlay_buffer.h"
 #include "overlay/record_check.h"
@@ -48,6 +49,7 @@ void reset_daemon_state() {
     regular_file_reset();
     string_area_reset();
     text_memory_reset();
+    folder_watch_reset();
     camera_id_reset();
     datetime_moon_reset();
     temperature_battery_reset();

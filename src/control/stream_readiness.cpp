@@ -55,8 +55,10 @@ int update_selected_streams(int (*update_stream)(int stream)) {
 
 void write_resource_dir(uint32_t width, uint32_t height) {
     // The trailing slash stays: paths built from the folder hold a doubled one.
-    format_field(g_settings.resource_dir, "%s/Qirel_Res/osd_res_8bit_%d_%d/", g_settings.qirel_prefix_path,
-                 static_cast<int>(width), static_cast<int>(height));
+    // Written on every stream-pass: joined, as "%s/Qirel_Res/osd_res_8bit_%d_%d/" would write it.
+    join_field(g_settings.resource_dir, {g_settings.qirel_prefix_path, "/Qirel_Res/osd_res_8bit_",
+                                         padded_decimal(static_cast<int>(width)).text, "_",
+                                         padded_decimal(static_cast<int>(height)).text, "/"});
 }
 
 void stream_readiness_reset() {

@@ -109,9 +109,9 @@ void apply_fastosd_layout(int res_index) {
     place(b[kBmpMoon], l.moon);
     place(b[kBmpIcon02], l.icon02);
     place(b[kBmpIcon01], l.icon01);
-    format_field(b[kBmpLogo].path, "%s/osdlogo-8bit.bmp", s.resource_dir);
-    format_field(b[kBmpIcon02].path, "%s/temp_hum/02-8bit.bmp", s.resource_dir);
-    format_field(b[kBmpIcon01].path, "%s/temp_hum/01-8bit.bmp", s.resource_dir);
+    join_field(b[kBmpLogo].path, {s.resource_dir, "/osdlogo-8bit.bmp"});
+    join_field(b[kBmpIcon02].path, {s.resource_dir, "/temp_hum/02-8bit.bmp"});
+    join_field(b[kBmpIcon01].path, {s.resource_dir, "/temp_hum/01-8bit.bmp"});
     if (g_stamp_config.twelve_hour) make_room_for_twelve_hours(res_index);
 }
 

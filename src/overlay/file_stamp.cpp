@@ -2,8 +2,10 @@
 
 #include "overlay/file_stamp.h"
 
+#include <climits>
 #include <sys/stat.h>
 
+#include "overlay/folder_watch.h"
 #include "platform/platform.h"
 
 namespace {
@@ -23,6 +25,19 @@ FileStamp stamp_of(const char* path) {
 FileStamp stamp_of_host_path(const char* host_path) {
     struct stat st;
     return from_stat(stat(host_path, &st), st);
+}
+
+// The watch comes before the look: a change after the look is then an event.
+// An empty name is no file and has no folder to watch.
+FileStamp watched_stamp_of(const char* path) {
+    char host[PATH_MAX];
+    if (path[0] != '\0' && platform_file_path(path, host, sizeof host) == 0) watch_folders_of(host);
+    return stamp_of(path);
+}
+
+FileStamp watched_stamp_of_host_path(const char* host_path) {
+    if (host_path[0] != '\0') watch_folders_of(host_path);
+    return stamp_of_host_path(host_path);
 }
 
 bool same_stamp(const FileStamp& a, const FileStamp& b) {

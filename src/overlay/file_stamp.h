@@ -24,4 +24,10 @@ FileStamp stamp_of(const char* path);
 // which FreeType opens itself).
 FileStamp stamp_of_host_path(const char* host_path);
 
+// The same for a file whose stamp is kept and compared again only after its
+// folders saw a change (resource_watch.h): its folders are watched first
+// (overlay/folder_watch.h).
+FileStamp watched_stamp_of(const char* path);
+FileStamp watched_stamp_of_host_path(const char* host_path);
+
 bool same_stamp(const FileStamp& a, const FileStamp& b);

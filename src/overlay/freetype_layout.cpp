@@ -96,9 +96,9 @@ void apply_freetype_positions(const ResolutionLayout& layout) {
         item.y = box.y;
     }
     units_with_degree_sign = layout.degree_sign;
-    format_field(s.bmp_items[kBmpLogo].path, "%s/osdlogo-8bit.bmp", s.resource_dir);
-    format_field(s.bmp_items[kBmpIcon02].path, "%s/temp_hum/02-8bit.bmp", s.resource_dir);
-    format_field(s.bmp_items[kBmpIcon01].path, "%s/temp_hum/01-8bit.bmp", s.resource_dir);
+    join_field(s.bmp_items[kBmpLogo].path, {s.resource_dir, "/osdlogo-8bit.bmp"});
+    join_field(s.bmp_items[kBmpIcon02].path, {s.resource_dir, "/temp_hum/02-8bit.bmp"});
+    join_field(s.bmp_items[kBmpIcon01].path, {s.resource_dir, "/temp_hum/01-8bit.bmp"});
     place(s.bmp_items[kBmpLogo], layout.logo);
     place(s.bmp_items[kBmpBattery], layout.battery);
     place(s.bmp_items[kBmpMoon], layout.moon);

@@ -159,8 +159,8 @@ int load_stream_font_resource_to_mem(int res_index, bool quiet) {
     set_refusals[res_index] = SetRefusal{};
 
     // Stamped before the reads: a file that changes during them is read again.
-    const FileStamp index_stamp = stamp_of(index_path);
-    const FileStamp mem_stamp = stamp_of(mem_path);
+    const FileStamp index_stamp = watched_stamp_of(index_path);
+    const FileStamp mem_stamp = watched_stamp_of(mem_path);
     std::vector<uint8_t> index_mem;
     const int index_read = read_whole_file(index_path, &index_mem, quiet);
     if (index_read != 0) {
@@ -201,8 +201,8 @@ bool check_glyph_set_files() {
     bool released = false;
     for (FontResource& slot : font_resources) {
         if (slot.loaded != 1) continue;
-        if (same_stamp(slot.index_stamp, stamp_of(slot.index_path)) &&
-            same_stamp(slot.mem_stamp, stamp_of(slot.mem_path)))
+        if (same_stamp(slot.index_stamp, watched_stamp_of(slot.index_path)) &&
+            same_stamp(slot.mem_stamp, watched_stamp_of(slot.mem_path)))
             continue;
         slot = FontResource{};
         released = true;

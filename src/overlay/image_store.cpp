@@ -35,7 +35,7 @@ StoredImage* acquire_image(const char* path, bool* refused_before) {
     // pass (the FreeType mode's two items without a file do), and that costs
     // no heap allocation.
     // Stamped before the read: a file that changes during it is read again.
-    const FileStamp stamp = stamp_of(path);
+    const FileStamp stamp = watched_stamp_of(path);
     BmpImage image{};
     if (load_bmp(path, &image) != 0) {
         remember_refused(path);  // only a file that is there and was read is remembered
@@ -53,7 +53,7 @@ StoredImage* acquire_image(const char* path, bool* refused_before) {
 
 void check_stored_images() {
     for (const std::unique_ptr<StoredImage>& stored : images) {
-        if (!stored->stale && !same_stamp(stored->stamp, stamp_of(stored->path))) stored->stale = true;
+        if (!stored->stale && !same_stamp(stored->stamp, watched_stamp_of(stored->path))) stored->stale = true;
     }
 }
 

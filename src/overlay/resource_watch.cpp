@@ -2,12 +2,15 @@
 
 #include "overlay/resource_watch.h"
 
+#include "overlay/folder_watch.h"
 #include "overlay/glyph_sets.h"
 #include "overlay/image_store.h"
 #include "overlay/string_area.h"
 #include "overlay/text_memory.h"
 
 void notice_changed_resources() {
+    // Nothing happened in the watched folders: every stamp is as it was.
+    if (!watched_files_may_have_changed()) return;
     check_stored_images();
     const bool glyphs_changed = check_glyph_set_files();
     const bool font_changed = check_font_file();

@@ -173,7 +173,7 @@ int text_set_font(TextItem* item) {
     attr.outline_strength = outline_strength(want.pixel_size);
     // Stamped before the library reads it: a file that changes meanwhile is
     // read again.
-    const FileStamp stamp = stamp_of_host_path(want.path);
+    const FileStamp stamp = watched_stamp_of_host_path(want.path);
     if (text2bitmap_set_font_attribute(&attr) < 0) {
         RefusedFont& refusal = refused_fonts[refused_count++ % kRememberedRefusals];
         memcpy(refusal.path, want.path, sizeof refusal.path);
@@ -187,6 +187,27 @@ int text_set_font(TextItem* item) {
     font_chosen = true;
     return 0;
 }
+
+// Where each character of a text area's last text was drawn, when that text
+// fit on one line: the next text of the area, the same but for some of its
+// characters (the time, each second), is drawn again only from the first
+// character that changed.
+struct LaidOutText {
+    bool valid = false;
+    uint32_t pitch = 0;
+    uint32_t rows = 0;
+    int32_t line_height = 0;
+    size_t count = 0;
+    wchar_t chars[kMaxWideChars + 1] = {};
+    int32_t pen[kMaxWideChars + 1] = {};  // where character i starts; pen[count] is the end
+};
+
+LaidOutText laid_out[kStreamCount][kOverlayAreaCount];
+
+// A glyph may reach into the cells to its right (a slant, an outline, a
+// negative bearing); drawing again from this many characters before the
+// first change puts back what those reach into the cells redrawn.
+constexpr size_t kCellsReachedBack = 2;
 
 // The block a text is rendered into before it is copied into its area, kept
 // from text to text and pass to pass: once it has grown to the largest box it
@@ -220,12 +241,22 @@ bool prepare_block(uint32_t pitch, uint32_t rows, std::vector<uint8_t>* block) {
 // right edge (the one that crosses it is drawn clipped), and the characters
 // that would need a line below the box are dropped. Returns false after the
 // messages when the library refuses a character.
-bool lay_out_characters(const wchar_t* wide, uint8_t* block, uint32_t pitch, int32_t height4, int32_t line_height) {
+// When `cells` is given it receives where each character went, and is
+// left invalid for a text that took more than one line.
+bool lay_out_characters(const wchar_t* wide, uint8_t* block, uint32_t pitch, int32_t height4, int32_t line_height,
+                        LaidOutText* cells) {
     int32_t pen_x = 0;
     int32_t line_top = 0;
     uint8_t* line = block;
-    for (const wchar_t* c = wide; *c != L'\0'; ++c) {
+    if (cells != nullptr) cells->valid = false;
+    size_t index = 0;
+    for (const wchar_t* c = wide; *c != L'\0'; ++c, ++index) {
+        if (cells != nullptr) {
+            cells->chars[index] = *c;
+            cells->pen[index] = pen_x;
+        }
         if (pen_x > static_cast<int32_t>(pitch)) {
+            if (cells != nullptr) cells = nullptr;  // a second line: not kept
             line_top += line_height;
             if (line_height > height4 - line_top) break;  // no room below
             pen_x = 0;
@@ -239,7 +270,48 @@ bool lay_out_characters(const wchar_t* wide, uint8_t* block, uint32_t pitch, int
         }
         pen_x += info.width;
     }
+    if (cells != nullptr) {
+        cells->count = index;
+        cells->pen[index] = pen_x;
+        cells->pitch = pitch;
+        cells->line_height = line_height;
+        cells->valid = true;
+    }
     return true;
+}
+
+// Draws `wide` into `block` where the text that `cells` describes was drawn,
+// from the first character that differs (less the cells a glyph may reach
+// into): the columns from that character's pen on are cleared and drawn
+// again; the ones before it are not touched and must not be copied. Returns the first column drawn again, or -1
+// when the text needs drawing whole (it would take a second line, or the
+// library refused a character, which the whole drawing then says).
+int32_t redraw_changed_cells(const wchar_t* wide, uint8_t* block, uint32_t pitch, uint32_t rows, LaidOutText* cells) {
+    size_t first = 0;
+    while (first < cells->count && wide[first] != L'\0' && wide[first] == cells->chars[first]) ++first;
+    const int32_t from_column = cells->pen[first];
+    if (from_column > static_cast<int32_t>(pitch)) return -1;
+    const uint8_t background = g_settings.text_pixel_type.background;
+    for (uint32_t row = 0; row < rows; ++row)
+        memset(block + static_cast<size_t>(row) * pitch + from_column, background, pitch - static_cast<uint32_t>(from_column));
+    size_t index = first > kCellsReachedBack ? first - kCellsReachedBack : 0;
+    int32_t pen_x = cells->pen[index];
+    cells->valid = false;
+    for (; wide[index] != L'\0'; ++index) {
+        if (pen_x > static_cast<int32_t>(pitch)) return -1;
+        cells->chars[index] = wide[index];
+        cells->pen[index] = pen_x;
+        BitmapInfo info{};
+        if (text2bitmap_convert_character(static_cast<int32_t>(wide[index]), block,
+                                          static_cast<uint32_t>(cells->line_height), static_cast<int32_t>(pitch),
+                                          pen_x, &info) < 0)
+            return -1;
+        pen_x += info.width;
+    }
+    cells->count = index;
+    cells->pen[index] = pen_x;
+    cells->valid = true;
+    return from_column;
 }
 
 void describe_text_bitmap(TextItem* item, const TextBox& box) {
@@ -255,7 +327,15 @@ void describe_text_bitmap(TextItem* item, const TextBox& box) {
 
 }  // namespace
 
-int text_string_convert(TextItem* item, TextBox& box, std::vector<uint8_t>* block) {
+namespace {
+
+// text_string_convert, with where the characters went kept in `cells` when it
+// is given; when `cells` still describes the block's last text (`reuse`), only
+// the characters from the first change on are drawn again and
+// `*first_column` receives the first column that changed (else 0).
+int convert_text(TextItem* item, TextBox& box, std::vector<uint8_t>* block, LaidOutText* cells, bool reuse,
+                 uint32_t* first_column) {
+    *first_column = 0;
     // The texts' characters are read in the environment's locale, taken once:
     // setting it costs more than converting a text.
     if (!locale_taken) {
@@ -276,16 +356,41 @@ int text_string_convert(TextItem* item, TextBox& box, std::vector<uint8_t>* bloc
     // always starts, so the block holds it even when it is taller than the
     // box. Rows past the box are never copied into the area.
     const uint32_t rows = static_cast<uint32_t>(line_height > box.h ? line_height : box.h);
-    if (!prepare_block(box.w, rows, block)) return -1;
+    // Only the columns from the first change on are copied into the area, and
+    // they are cleared before they are drawn: what the shared block held
+    // before does not matter, only that it is large enough (then resizing it
+    // allocates nothing).
+    const size_t block_size = static_cast<size_t>(box.w) * rows;
+    reuse = reuse && cells != nullptr && cells->valid && cells->pitch == box.w && cells->rows == rows &&
+            cells->line_height == line_height && block->capacity() >= block_size;
+    if (reuse) block->resize(block_size);
+    if (!reuse && !prepare_block(box.w, rows, block)) return -1;
     const int font = text_set_font(item);
     if (font == kFontRefusedBefore) return kAreaRefusedBefore;
     if (font < 0) {
         printf("---->%s:%d text_set_font error\n", "text_string_convert", 958);
         return -1;
     }
-    if (!lay_out_characters(wide, block->data(), box.w, box.h, line_height)) return -1;
+    if (reuse) {
+        const int32_t from = redraw_changed_cells(wide, block->data(), box.w, rows, cells);
+        if (from >= 0) {
+            *first_column = static_cast<uint32_t>(from);
+            describe_text_bitmap(item, box);
+            return 0;
+        }
+        if (!prepare_block(box.w, rows, block)) return -1;  // drawn whole after all
+    }
+    if (!lay_out_characters(wide, block->data(), box.w, box.h, line_height, cells)) return -1;
+    if (cells != nullptr) cells->rows = rows;
     describe_text_bitmap(item, box);
     return 0;
+}
+
+}  // namespace
+
+int text_string_convert(TextItem* item, TextBox& box, std::vector<uint8_t>* block) {
+    uint32_t first_column = 0;
+    return convert_text(item, box, block, nullptr, false, &first_column);
 }
 
 int insert_string_ovlerylay_new_cpio(int stream, int area, TextItem* item, uint8_t* destination,
@@ -305,12 +410,18 @@ int insert_string_ovlerylay_new_cpio(int stream, int area, TextItem* item, uint8
         *size = kept_size;
         return kept_size > room ? kAreaOverBudget : 0;
     }
+    // Only the text changed since the stream's last pass: the area still
+    // holds that pass's text, and the characters up to the first change stay.
+    const bool only_text_changed = text_area_differs_only_in_text(stream, area, *item, place);
     forget_text_area(stream, area);
+    LaidOutText& cells = laid_out[stream][area];
 
     TextBox box{static_cast<uint16_t>(item->x), static_cast<uint16_t>(item->y), static_cast<uint16_t>(item->w),
                 static_cast<uint16_t>(item->h)};
     std::vector<uint8_t>& block = scratch_block();
-    const int converted = text_string_convert(item, box, &block);
+    uint32_t first_column = 0;
+    const int converted = convert_text(item, box, &block, &cells, only_text_changed, &first_column);
+    if (converted != 0) cells.valid = false;
     if (converted == kAreaRefusedBefore) return kAreaRefusedBefore;
     if (converted < 0) {
         report_insert_failure(item);
@@ -328,7 +439,15 @@ int insert_string_ovlerylay_new_cpio(int stream, int area, TextItem* item, uint8
     uint32_t clut_offset = 0;
     build_string_clut(stream, area, item->color, g_settings.text_pixel_type.background, &clut_offset);
     item->bitmap.data = block.data();
-    memcpy(destination, block.data(), area_size);
+    if (first_column == 0) {
+        memcpy(destination, block.data(), area_size);
+    } else {
+        // The rows of the changed cells only.
+        for (uint32_t row = 0; row < box.h; ++row) {
+            const size_t at = static_cast<size_t>(row) * box.w + first_column;
+            memcpy(destination + at, block.data() + at, box.w - first_column);
+        }
+    }
     item->bitmap.data = nullptr;
     fill_area_entry(stream, area, AreaPlacement{box.w, box.w, box.h, box.x, box.y, clut_offset, destination});
     remember_text_area(stream, area, *item, place, area_size, false);
@@ -338,7 +457,7 @@ int insert_string_ovlerylay_new_cpio(int stream, int area, TextItem* item, uint8
 }
 
 bool check_font_file() {
-    if (!font_chosen || same_stamp(font_in_force_stamp, stamp_of_host_path(font_in_force.path))) return false;
+    if (!font_chosen || same_stamp(font_in_force_stamp, watched_stamp_of_host_path(font_in_force.path))) return false;
     // The library keeps the face it opened: start it afresh so that the file
     // is opened and read again, its cached glyphs gone with it.
     text2bitmap_lib_deinit();
@@ -349,6 +468,8 @@ bool check_font_file() {
 }
 
 void string_area_reset() {
+    for (auto& stream : laid_out)
+        for (LaidOutText& cells : stream) cells.valid = false;
     locale_taken = false;
     font_in_force = FontChoice{};
     font_chosen = false;

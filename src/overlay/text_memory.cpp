@@ -22,13 +22,16 @@ bool recompose_all = false;
 
 // Whether `item` at `place` is what `key` was made from. The numbers are
 // compared first, the texts only when they all agree.
-bool same_source(const TextAreaKey& key, const TextItem& item, const TextAreaPlace& place) {
+bool same_source_but_text(const TextAreaKey& key, const TextItem& item, const TextAreaPlace& place) {
     return key.data_offset == place.data_offset && key.source == place.source &&
            key.stream_width == place.stream_width && key.font_size == item.font_size && key.x == item.x &&
            key.y == item.y && key.w == item.w && key.h == item.h && key.show == item.show &&
            key.res_index == item.res_index && key.background == g_settings.text_pixel_type.background &&
-           strncmp(key.text, item.text, sizeof key.text) == 0 &&
            strncmp(key.font_path, item.font_path, sizeof key.font_path) == 0;
+}
+
+bool same_source(const TextAreaKey& key, const TextItem& item, const TextAreaPlace& place) {
+    return same_source_but_text(key, item, place) && strncmp(key.text, item.text, sizeof key.text) == 0;
 }
 
 TextAreaKey key_of(const TextItem& item, const TextAreaPlace& place) {
@@ -61,6 +64,13 @@ bool text_area_unchanged(int stream, int area, TextItem* item, const TextAreaPla
     *size = r.size;
     *warned = r.warned;
     return true;
+}
+
+bool text_area_differs_only_in_text(int stream, int area, const TextItem& item, const TextAreaPlace& place) {
+    const Remembered& r = remembered[stream][area];
+    if (recompose_all || !r.valid || !same_source_but_text(r.key, item, place)) return false;
+    const OverlayArea& entry = overlay_inserts[stream].areas[area];
+    return memcmp(&entry, &r.entry, sizeof entry) == 0;
 }
 
 void remember_text_area(int stream, int area, const TextItem& item, const TextAreaPlace& place, uint32_t size,

@@ -44,6 +44,12 @@ struct TextAreaPlace {
 bool text_area_unchanged(int stream, int area, TextItem* item, const TextAreaPlace& place, uint32_t* size,
                          bool* warned);
 
+// True when area `area` of stream `stream` was composed on the stream's last
+// pass from `item` as it is now in everything but its text, at `place`, and
+// its entry is still the one that pass wrote: the area's bytes then hold that
+// pass's text, and only the characters that changed need drawing again.
+bool text_area_differs_only_in_text(int stream, int area, const TextItem& item, const TextAreaPlace& place);
+
 // Remembers what the area now shows (after its entry has been filled).
 void remember_text_area(int stream, int area, const TextItem& item, const TextAreaPlace& place, uint32_t size,
                         bool warned);

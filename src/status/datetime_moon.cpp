@@ -191,7 +191,9 @@ int update_datetime_moonphase_info() {
     BmpItem& moon = g_settings.bmp_items[kBmpMoon];
     // A resource folder too long for the field leaves a cut path, which the
     // bitmap insertion reports when it cannot open it.
-    format_field(moon.path, "%s/moon/moon%02d-8bit.bmp", g_settings.resource_dir, icon);
+    // Joined rather than formatted (this runs on every stream-pass), as
+    // "%s/moon/moon%02d-8bit.bmp", "%02d:%02d:%02d" and "%02d/%02d/%04d" would.
+    join_field(moon.path, {g_settings.resource_dir, "/moon/moon", padded_decimal(icon, 2).text, "-8bit.bmp"});
 
     TextItem& time_text = g_settings.text_items[kTextTime];
     write_time_text(time_text.text, sizeof time_text.text, tm_local.tm_hour, tm_local.tm_min, tm_local.tm_sec);
@@ -200,22 +202,29 @@ int update_datetime_moonphase_info() {
     return 0;
 }
 
+// Joined rather than formatted (this runs on every stream-pass), as
+// "%02d:%02d:%02d", "%02d/%02d/%04d" and the like would.
 void write_time_text(char* out, size_t size, int hour, int minute, int second) {
     if (!g_stamp_config.twelve_hour) {
-        snprintf(out, size, "%02d:%02d:%02d", hour, minute, second);
+        join_bounded(out, size, {padded_decimal(hour, 2).text, ":", padded_decimal(minute, 2).text, ":",
+                                 padded_decimal(second, 2).text});
         return;
     }
     // 00:xx is 12:xx AM, 12:xx is 12:xx PM.
     const int twelve = hour % 12 == 0 ? 12 : hour % 12;
-    snprintf(out, size, "%02d:%02d:%02d %s", twelve, minute, second, hour < 12 ? "AM" : "PM");
+    join_bounded(out, size, {padded_decimal(twelve, 2).text, ":", padded_decimal(minute, 2).text, ":",
+                             padded_decimal(second, 2).text, hour < 12 ? " AM" : " PM"});
 }
 
 void write_date_text(char* out, size_t size, int year, int month, int day) {
+    const NumberText y = padded_decimal(year, 4);
+    const NumberText m = padded_decimal(month, 2);
+    const NumberText d = padded_decimal(day, 2);
     switch (g_stamp_config.date_order) {
-    case DateOrder::kMonthDayYear: snprintf(out, size, "%02d/%02d/%04d", month, day, year); break;
-    case DateOrder::kDayMonthYear: snprintf(out, size, "%02d/%02d/%04d", day, month, year); break;
-    case DateOrder::kYearMonthDay: snprintf(out, size, "%04d-%02d-%02d", year, month, day); break;
-    case DateOrder::kDayMonthYearDots: snprintf(out, size, "%02d.%02d.%04d", day, month, year); break;
+    case DateOrder::kMonthDayYear: join_bounded(out, size, {m.text, "/", d.text, "/", y.text}); break;
+    case DateOrder::kDayMonthYear: join_bounded(out, size, {d.text, "/", m.text, "/", y.text}); break;
+    case DateOrder::kYearMonthDay: join_bounded(out, size, {y.text, "-", m.text, "-", d.text}); break;
+    case DateOrder::kDayMonthYearDots: join_bounded(out, size, {d.text, ".", m.text, ".", y.text}); break;
     }
 }
 

@@ -130,7 +130,8 @@ void write_battery_icon_path() {
     // The number is the icon's as given, with no bounds check: a number
     // without an icon names a missing file, which the bitmap insertion
     // reports. A resource folder too long for the field leaves a cut path.
-    format_field(icon.path, "%s/battery/ba%02d-8bit.bmp", g_settings.resource_dir, static_cast<int>(battery_icon));
+    join_field(icon.path, {g_settings.resource_dir, "/battery/ba", padded_decimal(static_cast<int>(battery_icon), 2).text,
+                           "-8bit.bmp"});
 }
 
 void temperature_battery_reset() {

@@ -118,7 +118,10 @@ TEST_P(TextMemory, BufferAndRecordsEqualThoseOfComposingEverything) {
 }
 
 // What is not composed again is really left alone: bytes scribbled over an
-// unchanged text stay, and come back once the text changes.
+// unchanged text stay, and come back once the text changes. In the FreeType
+// mode only the cells from the first changed character on are drawn again
+// (03/04/2040 to 03/05/2040: from the fifth), so the first column stays as
+// scribbled while the end of the row comes back.
 TEST_P(TextMemory, UnchangedTextIsNotWrittenAgain) {
     TempSimRoot root;
     start(root);
@@ -131,7 +134,12 @@ TEST_P(TextMemory, UnchangedTextIsNotWrittenAgain) {
     ASSERT_EQ(pass(kStart + 1), 0);
     EXPECT_EQ(bytes[0], 0xAB);
     ASSERT_EQ(pass(kStart + 62), 0);  // a new day
-    EXPECT_NE(bytes[0], 0xAB);
+    EXPECT_NE(bytes[date.pitch - 1], 0xAB);
+    if (freetype()) {
+        EXPECT_EQ(bytes[0], 0xAB);
+    } else {
+        EXPECT_NE(bytes[0], 0xAB);
+    }
     stop();
 }
 

@@ -115,6 +115,50 @@ TEST_F(SimRequestLogTest, DecodesOverlayInsertFromItsBytes) {
     EXPECT_EQ(r.area_number(12, "enable"), -1);  // exactly twelve areas
 }
 
+// The log keeps each area's text while its bytes stay the same: a record of
+// the same stream that changes one field, clears an area or fills a cleared
+// one must still be logged as sent, field by field.
+TEST_F(SimRequestLogTest, ReloggedAreasFollowEveryChangeOfTheirBytes) {
+    // Records no driver would take (no stream 1 is encoding): checks off.
+    root.write_file("dev/iav", driver_config({"strict off"}));
+    int fd = platform_open_driver("/dev/iav", O_RDWR);
+    ASSERT_GE(fd, 0);
+    OverlayInsert insert{};
+    insert.id = 1;
+    insert.enable = 1;
+    insert.areas[0] = OverlayArea{1, 96, 96, 48, 4608, 32, 32, 0, 540672};
+    insert.areas[1] = OverlayArea{1, 64, 64, 32, 2048, 200, 40, 1024, 600000};
+    ASSERT_EQ(platform_ioctl(fd, IAV_IOC_SET_OVERLAY_INSERT, &insert), 0);
+    ASSERT_EQ(platform_ioctl(fd, IAV_IOC_SET_OVERLAY_INSERT, &insert), 0);  // the same again
+    insert.areas[0].data_offset = 700000;                                 // one field moves
+    insert.areas[1] = OverlayArea{};                                      // an area cleared
+    insert.areas[5] = OverlayArea{1, 16, 16, 8, 128, 4, 6, 2048, 800000};  // a cleared one filled
+    ASSERT_EQ(platform_ioctl(fd, IAV_IOC_SET_OVERLAY_INSERT, &insert), 0);
+    insert.id = 9;  // another stream that shares the first one's cache slot
+    ASSERT_EQ(platform_ioctl(fd, IAV_IOC_SET_OVERLAY_INSERT, &insert), 0);
+
+    std::vector<LoggedRequest> inserts = requests_named(read_request_log(root.path()), "set_overlay_insert");
+    ASSERT_EQ(inserts.size(), 4u);
+    // The same record twice: the same line but for the sequence number and time.
+    auto from_request = [](const std::string& line) { return line.substr(line.find("\"request\"")); };
+    EXPECT_EQ(from_request(inserts[0].line), from_request(inserts[1].line));
+    for (int i : {0, 1}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(inserts[i].area_number(0, "data_offset"), 540672);
+        EXPECT_EQ(inserts[i].area_number(1, "start_x"), 200);
+        EXPECT_EQ(inserts[i].area_number(5, "enable"), 0);
+    }
+    for (int i : {2, 3}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(inserts[i].number("id"), i == 2 ? 1 : 9);
+        EXPECT_EQ(inserts[i].area_number(0, "data_offset"), 700000);
+        EXPECT_EQ(inserts[i].area_number(0, "width"), 96);
+        for (const char* field : {"enable", "width", "start_x", "data_offset"}) EXPECT_EQ(inserts[i].area_number(1, field), 0);
+        EXPECT_EQ(inserts[i].area_number(5, "data_offset"), 800000);
+        EXPECT_EQ(inserts[i].area_number(5, "start_y"), 6);
+    }
+}
+
 TEST_F(SimRequestLogTest, FirstOpenOfAProcessStartsAFreshLog) {
     root.write_file("var/iav/requests.log", "{\"seq\":1,\"request\":\"stale\"}\n");
     root.write_file("dev/iav", driver_config());

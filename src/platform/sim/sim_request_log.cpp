@@ -5,6 +5,7 @@
 // structs, so that a struct laid out wrongly shows up in the log.
 #include "platform/sim/sim_request_log.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -28,8 +29,8 @@ RequestLog request_log;
 
 const char kHexDigits[] = "0123456789abcdef";
 
-// One 24-byte overlay area.
-void area_object(const uint8_t* a, LogLine* out) {
+// One 24-byte overlay area, formatted.
+void format_area(const uint8_t* a, LogLine* out) {
     out->raw("{\"enable\":");
     out->decimal(get_le16(a + 0));
     out->number("width", get_le16(a + 2));
@@ -41,6 +42,51 @@ void area_object(const uint8_t* a, LogLine* out) {
     out->number("clut_offset", get_le32(a + 16));
     out->number("data_offset", get_le32(a + 20));
     out->character('}');
+}
+
+// A stream's records repeat from pass to pass with the same areas (only the
+// pixels behind them change), so each area's text is kept with the bytes it
+// was made from and copied while they stay the same: the log then costs a
+// few hundred instructions a record instead of formatting 108 numbers.
+constexpr size_t kAreaBytes = 24;
+constexpr size_t kAreaSlots = 12;
+constexpr size_t kCachedStreams = 8;
+
+struct AreaText {
+    bool valid = false;
+    uint8_t bytes[kAreaBytes] = {};
+    uint8_t length = 0;
+    char text[232] = {};  // nine fields of at most ten digits: under 200 bytes
+};
+
+AreaText area_texts[kCachedStreams][kAreaSlots];
+
+// A disabled area that is all zero, as most of a record's twelve are.
+constexpr char kEmptyArea[] =
+    "{\"enable\":0,\"width\":0,\"pitch\":0,\"height\":0,\"total_size\":0,\"start_x\":0,\"start_y\":0,"
+    "\"clut_offset\":0,\"data_offset\":0}";
+
+bool all_zero(const uint8_t* bytes) {
+    uint64_t words[3];
+    memcpy(words, bytes, sizeof words);
+    return (words[0] | words[1] | words[2]) == 0;
+}
+
+void area_object(uint32_t stream, size_t slot, const uint8_t* a, LogLine* out) {
+    if (all_zero(a)) {
+        out->append(kEmptyArea, sizeof kEmptyArea - 1);
+        return;
+    }
+    AreaText& cached = area_texts[stream % kCachedStreams][slot];
+    if (!cached.valid || memcmp(cached.bytes, a, kAreaBytes) != 0) {
+        LogLine text;
+        format_area(a, &text);
+        cached.length = static_cast<uint8_t>(std::min(text.length(), sizeof cached.text));
+        memcpy(cached.text, text.text(), cached.length);
+        memcpy(cached.bytes, a, kAreaBytes);
+        cached.valid = true;
+    }
+    out->append(cached.text, cached.length);
 }
 
 }  // namespace
@@ -191,9 +237,9 @@ void sim_record_fields(int request, const uint8_t* r, LogLine* out) {
         out->number("id", get_le32(r));
         out->number("enable", r[4]);
         out->raw(",\"areas\":[");
-        for (int i = 0; i < 12; ++i) {
+        for (size_t i = 0; i < kAreaSlots; ++i) {
             if (i > 0) out->character(',');
-            area_object(r + 8 + 24 * i, out);
+            area_object(get_le32(r), i, r + 8 + kAreaBytes * i, out);
         }
         out->character(']');
         break;

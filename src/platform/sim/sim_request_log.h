@@ -15,6 +15,7 @@
 // insert with its twelve areas, takes under 2 KiB; what does not fit is cut.
 class LogLine {
 public:
+    LogLine() { text_[0] = '\0'; }
     // Appends text as it is.
     void raw(const char* text) { append(text, __builtin_strlen(text)); }
     void append(const char* bytes, size_t count);
@@ -45,7 +46,9 @@ private:
     // Appends `,"name":`.
     void key(const char* name, size_t length);
 
-    char text_[4096] = {'\0'};
+    // Only the terminator is set up front: a line is built for every request,
+    // and clearing 4 KiB each time would cost more than the line itself.
+    char text_[4096];
     size_t length_ = 0;
 };
 

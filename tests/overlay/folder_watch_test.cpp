@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: MIT
+//
+// The gate in front of the resource stamps: closed while nothing happens in
+// the folders of the files stamped, open after any change there or above, or
+// when the camera's root moves.
+#include <cstdio>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "overlay/file_stamp.h"
+#include "overlay/folder_watch.h"
+#include "support/sim_root.h"
+
+namespace {
+
+constexpr char kIcon[] = "etc/init.d/Qirel_Res/osd_res_8bit_1920_1080//temp_hum/02-8bit.bmp";
+
+class FolderWatchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root.use_in_process();
+        root.write_file(kIcon, "BM one");
+        root.write_file("etc/init.d/Qirel_Res/osd_res_8bit_1280_720/logo.bmp", "BM other");
+        folder_watch_reset();
+        stamp();  // a new round, and the icon's folders watched
+    }
+    void TearDown() override { folder_watch_reset(); }
+    // A pass's look: the gate, then the stamps it opens for.
+    bool stamp() {
+        const bool open = watched_files_may_have_changed();
+        if (open) watched_stamp_of((std::string("/") + kIcon).c_str());
+        return open;
+    }
+    TempSimRoot root;
+};
+
+TEST_F(FolderWatchTest, StaysClosedWhileNothingHappens) {
+    for (int pass = 0; pass < 3; ++pass) EXPECT_FALSE(stamp()) << pass;
+    // Reading a file is no change.
+    EXPECT_EQ(root.read_file(kIcon), "BM one");
+    EXPECT_FALSE(stamp());
+}
+
+TEST_F(FolderWatchTest, OpensOnceForEveryChangeThatCanGiveTheFileAnotherStamp) {
+    const std::string res = root.host_path("etc/init.d/Qirel_Res");
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"the file rewritten", [&] { root.write_file(kIcon, "BM two"); }},
+        {"the file removed", [&] { root.remove(kIcon); }},
+        {"the file back", [&] { root.write_file(kIcon, "BM three"); }},
+        {"a file renamed over it",
+         [&] {
+             root.write_file("etc/init.d/Qirel_Res/osd_res_8bit_1920_1080/temp_hum/new.bmp", "BM four");
+             std::rename(root.host_path("etc/init.d/Qirel_Res/osd_res_8bit_1920_1080/temp_hum/new.bmp").c_str(),
+                         root.host_path(kIcon).c_str());
+         }},
+        {"the resolution's folder replaced whole",
+         [&] {
+             std::rename((res + "/osd_res_8bit_1920_1080").c_str(), (res + "/old_1080").c_str());
+             root.write_file(kIcon, "BM five");
+         }},
+        {"a folder two levels up renamed", [&] { std::rename(res.c_str(), (res + "_flashed").c_str()); }},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.first);
+        change.second();
+        EXPECT_TRUE(stamp());
+        EXPECT_FALSE(stamp());  // seen once; quiet again
+    }
+}
+
+TEST_F(FolderWatchTest, OpensWhenTheRootMovesOrAfterAReset) {
+    TempSimRoot other;
+    other.use_in_process();
+    EXPECT_TRUE(stamp());
+    EXPECT_FALSE(stamp());
+    folder_watch_reset();
+    EXPECT_TRUE(stamp());
+}
+
+}  // namespace
