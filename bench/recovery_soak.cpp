@@ -95,7 +95,8 @@ const Kind kKinds[] = {
     {"clock-back-small", "the clock steps back by 5 s (a hold is allowed), then on", true, true, false},
     {"restart", "SIGTERM and a new start, as a service manager restarts", true, true, true},
     {"refuse-submissions", "the driver refuses submissions: exit 1, restarts until the rule goes", true, true, true},
-    {"refuse-start", "the driver refuses the buffer query at start-up: exit 255, restarts", true, true, true},
+    {"refuse-start", "the driver refuses the buffer query at start-up: the daemon waits, then goes on", true, true,
+     true},
     {"missing-at-start", "a glyph file (FreeType: the font) is missing when the daemon starts, then restored", true,
      true, true},
 };
@@ -706,9 +707,15 @@ void Soak::run_fault(const Kind& kind) {
         live_.stop();
         instance_passes_before_ += live_.log().passes_begun();
         start_live();
-        service_until_running(name, 255, 2);
+        // A driver that is not ready yet is waited for: the daemon keeps
+        // running, and goes on by itself once the query is answered.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (!live_.running()) {
+            fail(std::string(name) + ": the daemon ended with status " + std::to_string(live_.exit_status()) +
+                 " while the driver was not ready, instead of waiting");
+            start_live();
+        }
         live_.write_driver(base_);
-        settle_after_refusal(name, 255);
     } else if (strcmp(name, "missing-at-start") == 0) {
         file_fault(freetype_ ? "ttf/vector.ttf" : glyphs + (random_() % 2 ? "_f_i.bin" : "_f_m.bin"), 'v', "");
         live_.stop();
