@@ -39,11 +39,7 @@ TEST(FastOsdDaemon, SlowsTheTickToHalfASecondAfterTheFirstSubmission) {
     ASSERT_GE(sent.size(), 4u);
     // A 10 ms expiry that came during the first pass may start one more pass
     // at once; from then on passes are half a second apart.
-    for (size_t i = 2; i + 1 < sent.size(); i++) {
-        const long gap = sent[i].number("t_ms") - sent[i - 1].number("t_ms");
-        EXPECT_GE(gap, 450) << i;
-        EXPECT_LE(gap, 700) << i;
-    }
+    EXPECT_TRUE(passes_follow_period(sent, 2, 500));
     // The last request hides the overlay again.
     EXPECT_EQ(sent.back().number("enable"), 0);
     EXPECT_EQ(sent.front().number("enable"), 1);

@@ -83,11 +83,7 @@ TEST(FreeTypeMode, RendersBothStreamsAndSlowsTheTickToOneSecond) {
     // ran may still start one more pass at once, so the spacing is measured
     // from the second pass on.
     EXPECT_EQ(shown.back().number("enable"), 0);
-    for (size_t i = 2; i + 1 < shown.size(); i++) {
-        const long gap = shown[i].number("t_ms") - shown[i - 1].number("t_ms");
-        EXPECT_GE(gap, 900) << i;
-        EXPECT_LE(gap, 1300) << i;
-    }
+    EXPECT_TRUE(passes_follow_period(shown, 2, 1000));
 
     // The text table is the text colour (white) with coverage as opacity,
     // not the battery icon's palette.

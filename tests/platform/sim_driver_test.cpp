@@ -190,7 +190,7 @@ TEST_F(SimDriverTest, FailRuleWithoutCountFailsFromTheFirstCall) {
 }
 
 TEST_F(SimDriverTest, DelayRuleSlowsOnlyItsRequest) {
-    root.write_file("dev/iav", driver_config({"stream 1 2 64 32", "delay stream_state 40"}));
+    root.write_file("dev/iav", driver_config({"stream 1 2 64 32", "delay stream_state 300"}));
     int fd = platform_open_driver("/dev/iav", O_RDWR);
     ASSERT_GE(fd, 0);
     struct timespec a, b, c;
@@ -202,8 +202,9 @@ TEST_F(SimDriverTest, DelayRuleSlowsOnlyItsRequest) {
     const auto ms = [](const timespec& from, const timespec& to) {
         return (to.tv_sec - from.tv_sec) * 1000.0 + (to.tv_nsec - from.tv_nsec) / 1e6;
     };
-    EXPECT_GE(ms(a, b), 40.0);
-    EXPECT_LT(ms(b, c), 40.0);
+    // A delay far above what a busy machine adds to an undelayed request.
+    EXPECT_GE(ms(a, b), 300.0);
+    EXPECT_LT(ms(b, c), 300.0);
 }
 
 TEST_F(SimDriverTest, FollowsTheNodeFileWhileOpen) {

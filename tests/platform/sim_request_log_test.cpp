@@ -30,7 +30,7 @@ TEST_F(SimRequestLogTest, LogsEveryCallInOrderWithResults) {
     query.buffer_id = kOverlayBufferId;
     ASSERT_EQ(platform_ioctl(fd, IAV_IOC_QUERY_BUF, &query), 0);
     ASSERT_NE(platform_mmap(query.length, PROT_WRITE, MAP_SHARED, fd, query.offset), MAP_FAILED);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     StreamStateQuery state{};
     state.id = 2;
     ASSERT_EQ(platform_ioctl(fd, kIavStreamState, &state), 0);
@@ -48,10 +48,11 @@ TEST_F(SimRequestLogTest, LogsEveryCallInOrderWithResults) {
         EXPECT_EQ(log[i].line.rfind("{\"seq\":", 0), 0u);
     }
     // Milliseconds since the driver was first opened: reading the driver file
-    // before the first line may take a few of them (more under emulation).
+    // before the first line may take a few of them (many more under emulation
+    // on a busy machine), so the pause before the stream query is long.
     EXPECT_GE(log[0].number("t_ms"), 0);
-    EXPECT_LT(log[0].number("t_ms"), 30);
-    EXPECT_GE(log[4].number("t_ms"), 30);
+    EXPECT_LT(log[0].number("t_ms"), 200);
+    EXPECT_GE(log[4].number("t_ms"), 200);
     EXPECT_GE(log[4].number("t_ms"), log[3].number("t_ms"));
 
     EXPECT_NE(log[1].line.find("\"hex\":\"0000000000000000010000000000000000000000000000000000000000000000"

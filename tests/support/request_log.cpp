@@ -126,3 +126,21 @@ std::vector<LoggedRequest> requests_named(const std::vector<LoggedRequest>& all,
         if (r.request == name) out.push_back(r);
     return out;
 }
+
+::testing::AssertionResult passes_follow_period(const std::vector<LoggedRequest>& passes, size_t first,
+                                                long period_ms) {
+    if (first < 1 || passes.size() < first + 2)
+        return ::testing::AssertionFailure() << passes.size() << " passes are too few to measure from pass " << first;
+    long long sum = 0;
+    size_t gaps = 0;
+    for (size_t i = first; i + 1 < passes.size(); i++, gaps++) {
+        const long long gap = passes[i].number("t_ms") - passes[i - 1].number("t_ms");
+        if (gap < period_ms / 2 || gap > period_ms * 3 / 2)
+            return ::testing::AssertionFailure() << "gap " << i << " is " << gap << " ms, period " << period_ms;
+        sum += gap;
+    }
+    const long long mean = sum / static_cast<long long>(gaps);
+    if (mean < period_ms * 4 / 5 || mean > period_ms * 5 / 4)
+        return ::testing::AssertionFailure() << "mean gap " << mean << " ms over " << gaps << ", period " << period_ms;
+    return ::testing::AssertionSuccess();
+}

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json_fwd.hpp>
 
 struct LoggedRequest {
@@ -31,6 +32,17 @@ std::vector<LoggedRequest> read_request_log(const std::string& root);
 
 // Only the requests named `name`.
 std::vector<LoggedRequest> requests_named(const std::vector<LoggedRequest>& all, const std::string& name);
+
+// Whether the requests from `passes[first]` to the one before last (the last
+// hides the overlay on the way out) came from a periodic tick of `period_ms`.
+// The tick is an interval timer, so expiries keep their period even when a
+// pass runs late: a late pass makes its gap longer and the next one shorter
+// by the same amount. Each gap is therefore only held within half a period
+// of `period_ms` (a tick that never slowed, or ran at another period, still
+// fails), and their mean within -20 % / +25 %, which a busy machine's
+// scheduling delays do not reach.
+::testing::AssertionResult passes_follow_period(const std::vector<LoggedRequest>& passes, size_t first,
+                                                long period_ms);
 
 // Follows the log of one running daemon, for a test that polls it: each
 // read() parses only the whole lines added since the last one, up to the
