@@ -102,7 +102,7 @@ cross-aarch64:
 # build (scripts/vm-test.sh; downloads and results in build-vm/).
 .PHONY: vm-test
 vm-test:
-	JOBS=$(JOBS) bash scripts/vm-test.sh
+	SIM_BUILD=$(BUILD) JOBS=$(JOBS) bash scripts/vm-test.sh
 
 # Long fuzzing: every fuzz target until 10 million runs or 15 minutes,
 # whichever comes first, with its executions, runs a second and new inputs

@@ -44,7 +44,9 @@
 # run on the same resource tree and streams on this machine.
 #
 # Environment: VM_DIR (default build-vm: downloads, builds, results; reused
-# when present), JOBS (default 2).
+# when present), JOBS (default 2), SIM_BUILD (a configured simulator build
+# folder whose daemon and tools are brought up to date and used, as make
+# passes its own; default VM_DIR/host-sim).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -135,9 +137,16 @@ busybox=$kroot/bin/busybox
 
 # ------------------------------------------------------------------ builds
 step "simulator build for the host"
-cmake -S . -B "$vm/host-sim" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DSTAMPEL_BENCH=OFF --no-warn-unused-cli >/dev/null
-cmake --build "$vm/host-sim" -j "$jobs" --target stampel stampel-mkroot stampel-snapshot
-sim=$PWD/$vm/host-sim/bin/stampel
+# An already configured build (make test's) needs only an incremental build
+# of these three targets; a second full compile would double this step.
+host=${SIM_BUILD:-}
+if [ -z "$host" ] || [ ! -f "$host/CMakeCache.txt" ]; then
+  host=$vm/host-sim
+  cmake -S . -B "$host" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF -DSTAMPEL_BENCH=OFF --no-warn-unused-cli >/dev/null
+fi
+cmake --build "$host" -j "$jobs" --target stampel stampel-mkroot stampel-snapshot
+host=$(cd "$host" && pwd)
+sim=$host/bin/stampel
 
 step "device build for armhf"
 cmake -S . -B "$vm/armhf-device" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/$triple.cmake \
@@ -159,7 +168,7 @@ step "resource tree and device trees"
 roots=$vm/roots
 rm -rf "$roots"
 mkdir -p "$roots"  # stampel-mkroot makes no missing parent folder
-"$vm/host-sim/bin/stampel-mkroot" "$roots/camera" >/dev/null
+"$host/bin/stampel-mkroot" "$roots/camera" >/dev/null
 cp -a "$roots/camera" "$roots/fixed"
 rm "$roots/fixed/proc/device-tree/kx_time_zone"
 cp -a "$roots/camera" "$roots/bare"
@@ -801,7 +810,7 @@ for name in auto auto-freetype auto-big auto-freetype-big; do
   cp "$F/$name/overlay.buf" "$pic/var/iav/"
   head -n "-$streams" "$F/$name/requests.log" >"$pic/var/iav/requests.log"
   for ((s = 0; s < streams; s++)); do
-    "$vm/host-sim/bin/stampel-snapshot" "$pic" "$s" "$pic/stream$s.png" >/dev/null ||
+    "$host/bin/stampel-snapshot" "$pic" "$s" "$pic/stream$s.png" >/dev/null ||
       echo "  (no picture of stream $s of $name)"
   done
 done
