@@ -8,14 +8,14 @@
 #include <string>
 #include <unistd.h>
 
-#include "control/fastosd_update.h"
-#include "control/freetype_update.h"
+#include "control/fastosd_pass.h"
+#include "control/freetype_pass.h"
 #include "control/tick_timer.h"
 #include "core/settings.h"
-#include "overlay/fastosd_compose.h"
-#include "overlay/freetype_compose.h"
-#include "overlay/overlay_buffer.h"
-#include "overlay/text_memory.h"
+#include "overlay/fastosd/fastosd_compose.h"
+#include "overlay/freetype/freetype_compose.h"
+#include "overlay/buffer/overlay_buffer.h"
+#include "overlay/buffer/text_memory.h"
 #include "platform/sim/sim_clock.h"
 #include "support/fastosd_resources.h"
 #include "support/mapped_buffer.h"

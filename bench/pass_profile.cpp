@@ -24,10 +24,10 @@
 
 #include "bench_camera.h"
 #include "core/stamp_config.h"
-#include "overlay/string_area.h"
-#include "overlay/text_clut.h"
+#include "overlay/freetype/string_area.h"
+#include "overlay/text/text_clut.h"
 #include "sdl_ttf_anchor.h"
-#include "overlay/text_memory.h"
+#include "overlay/buffer/text_memory.h"
 
 namespace {
 

@@ -8,7 +8,16 @@
 #   platform, text_render        the camera seam and the text library
 #
 # A file may include files of its own folder and of floors below its own,
-# never of a floor above nor of another folder on its own floor. A module
+# never of a floor above nor of another folder on its own floor.
+#
+# overlay/ is a house of its own, whose rooms are floors too:
+#
+#   fastosd, freetype            one composition mode each (neither sees the other)
+#   pictures, text               bitmap and box areas / what every text area shares
+#   buffer                       the buffer, its records and what each area remembers
+#   resources                    the resource files: watched, stamped, refused, read
+#
+# Every file of overlay/ lies in one of these rooms. A module
 # (a header and its source) may not reach itself again through its includes.
 # Any breach stops the configure step, and every build (the script runs again
 # as a step of the build: cmake -DSTAMPEL_SRC_DIR=<src> -P <this file>), with
@@ -24,6 +33,33 @@ set(STAMPEL_FLOOR_status 2)
 set(STAMPEL_FLOOR_core 1)
 set(STAMPEL_FLOOR_platform 0)
 set(STAMPEL_FLOOR_text_render 0)
+set(STAMPEL_FLOOR_overlay_fastosd 3)
+set(STAMPEL_FLOOR_overlay_freetype 3)
+set(STAMPEL_FLOOR_overlay_pictures 2)
+set(STAMPEL_FLOOR_overlay_text 2)
+set(STAMPEL_FLOOR_overlay_buffer 1)
+set(STAMPEL_FLOOR_overlay_resources 0)
+# Folders whose rooms are floors of their own.
+set(STAMPEL_HOUSES overlay)
+
+# The room of a source path relative to src/: its first folder, and for a
+# folder of STAMPEL_HOUSES the room inside it ("overlay/buffer"); `kind` is
+# the variable part of its floor's name ("overlay_buffer").
+function(_stampel_room rel out_room out_kind)
+  string(REGEX MATCH "^[^/]+" room "${rel}")
+  set(kind "${room}")
+  if(room IN_LIST STAMPEL_HOUSES)
+    if(rel MATCHES "^[^/]+/([^/]+)/")
+      set(kind "${room}_${CMAKE_MATCH_1}")
+      set(room "${room}/${CMAKE_MATCH_1}")
+    else()
+      set(kind "${room}_")
+      set(room "${room}/")
+    endif()
+  endif()
+  set(${out_room} "${room}" PARENT_SCOPE)
+  set(${out_kind} "${kind}" PARENT_SCOPE)
+endfunction()
 
 # The module of a source path relative to src/: the path without extension.
 function(_stampel_module rel out)
@@ -38,8 +74,9 @@ function(stampel_check_include_layers src_dir)
   set(modules "")
   foreach(rel ${files})
     string(REGEX MATCH "^[^/]+" folder "${rel}")
-    if(NOT DEFINED STAMPEL_FLOOR_${folder})
-      string(APPEND problems "\n  src/${rel}: folder ${folder} has no floor")
+    _stampel_room("${rel}" room kind)
+    if(NOT DEFINED STAMPEL_FLOOR_${folder} OR NOT DEFINED STAMPEL_FLOOR_${kind})
+      string(APPEND problems "\n  src/${rel}: ${room} has no floor")
       continue()
     endif()
     _stampel_module("${rel}" module)
@@ -62,9 +99,13 @@ function(stampel_check_include_layers src_dir)
       endif()
       file(RELATIVE_PATH target "${src_dir}" "${src_dir}/${target}")
       string(REGEX MATCH "^[^/]+" target_folder "${target}")
+      _stampel_room("${target}" target_room target_kind)
       if(NOT target_folder STREQUAL folder
          AND NOT STAMPEL_FLOOR_${target_folder} LESS STAMPEL_FLOOR_${folder})
         string(APPEND problems "\n  src/${rel} includes ${included}: ${target_folder} is not below ${folder}")
+      elseif(target_folder STREQUAL folder AND NOT target_room STREQUAL room
+             AND NOT STAMPEL_FLOOR_${target_kind} LESS STAMPEL_FLOOR_${kind})
+        string(APPEND problems "\n  src/${rel} includes ${included}: ${target_room} is not below ${room}")
       endif()
       _stampel_module("${target}" target_module)
       if(NOT target_module STREQUAL module)

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "core/settings.h"
-#include "overlay/bmp_loader.h"
+#include "overlay/resources/bmp_loader.h"
 
 namespace {
 

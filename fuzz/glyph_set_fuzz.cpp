@@ -32,11 +32,11 @@
 #include "control/daemon_state.h"
 #include "core/settings.h"
 #include "glyph_set_fuzz_input.h"
-#include "overlay/area_result.h"
-#include "overlay/glyph_sets.h"
-#include "overlay/glyph_text_area.h"
-#include "overlay/overlay_buffer.h"
-#include "overlay/record_check.h"
+#include "overlay/buffer/area_result.h"
+#include "overlay/fastosd/glyph_sets.h"
+#include "overlay/fastosd/glyph_text_area.h"
+#include "overlay/buffer/overlay_buffer.h"
+#include "overlay/buffer/record_check.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "glyph_set_fuzz_input.h"
-#include "overlay/glyph_sets.h"
+#include "overlay/fastosd/glyph_sets.h"
 #include "seed_folder.h"
 
 namespace {

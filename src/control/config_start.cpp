@@ -8,10 +8,10 @@
 #include <sys/stat.h>
 
 #include "control/command_line.h"
-#include "control/config_file.h"
+#include "core/config_file.h"
 #include "core/settings.h"
 #include "core/stamp_config.h"
-#include "overlay/glyph_sets.h"
+#include "overlay/fastosd/glyph_sets.h"
 #include "platform/platform.h"
 
 namespace {

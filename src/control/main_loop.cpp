@@ -13,7 +13,7 @@
 #include "control/tick_timer.h"
 #include "control/update_tick.h"
 #include "core/settings.h"
-#include "overlay/overlay_buffer.h"
+#include "overlay/buffer/overlay_buffer.h"
 #include "platform/platform.h"
 
 namespace {

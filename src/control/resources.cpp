@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "overlay/bitmap_area.h"
-#include "overlay/glyph_sets.h"
+#include "overlay/pictures/bitmap_area.h"
+#include "overlay/fastosd/glyph_sets.h"
 #include "text2bitmap.h"
 
 void release_all_resources() {

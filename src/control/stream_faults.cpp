@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "core/settings.h"
-#include "overlay/drawn_areas.h"
-#include "overlay/overlay_buffer.h"
-#include "overlay/text_memory.h"
+#include "overlay/buffer/drawn_areas.h"
+#include "overlay/buffer/overlay_buffer.h"
+#include "overlay/buffer/text_memory.h"
 
 namespace {
 

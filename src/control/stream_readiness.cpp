@@ -8,8 +8,8 @@
 #include "core/bounded_text.h"
 #include "core/settings.h"
 #include "control/stream_faults.h"
-#include "overlay/overlay_buffer.h"
-#include "overlay/resource_watch.h"
+#include "overlay/buffer/overlay_buffer.h"
+#include "control/resource_watch.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "control/fastosd_update.h"
-#include "control/freetype_update.h"
+#include "control/fastosd_pass.h"
+#include "control/freetype_pass.h"
 #include "control/tick_timer.h"
 #include "core/settings.h"
 #include "platform/platform.h"

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "alloc_counter.h"
-#include "control/fastosd_update.h"
-#include "control/freetype_update.h"
+#include "control/fastosd_pass.h"
+#include "control/freetype_pass.h"
 #include "control/tick_timer.h"
 #include "core/settings.h"
 #include "core/stamp_config.h"

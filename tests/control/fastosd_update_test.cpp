@@ -9,11 +9,11 @@
 #include <string>
 
 #include "control/command_line.h"
-#include "control/fastosd_update.h"
+#include "control/fastosd_pass.h"
 #include "control/update_tick.h"
 #include "core/settings.h"
 #include "core/stamp_config.h"
-#include "overlay/overlay_buffer.h"
+#include "overlay/buffer/overlay_buffer.h"
 #include "support/fastosd_resources.h"
 #include "support/mapped_buffer.h"
 #include "support/request_log.h"

@@ -14,11 +14,11 @@
 #include <string>
 
 #include "control/command_line.h"
-#include "control/freetype_update.h"
+#include "control/freetype_pass.h"
 #include "control/tick_timer.h"
 #include "core/settings.h"
 #include "core/stamp_config.h"
-#include "overlay/overlay_buffer.h"
+#include "overlay/buffer/overlay_buffer.h"
 #include "platform/sim/sim_clock.h"
 #include "support/fastosd_resources.h"
 #include "support/mapped_buffer.h"

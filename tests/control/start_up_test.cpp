@@ -154,6 +154,34 @@ TEST(StartUp, WaitsForTheBufferAndForAccessSayingEachErrorOnce) {
     }
 }
 
+// A termination signal while the buffer query or the mapping is still
+// refused ends the start there: nothing is mapped, so nothing is shown or
+// hidden, and the daemon does not go on to auto mode.
+TEST(StartUp, StopDuringTheBufferWaitEndsTheStartWithNothingSent) {
+    for (const char* refused : {"query_buf", "mmap"}) {
+        SCOPED_TRACE(refused);
+        TempSimRoot root;
+        root.write_file("dev/iav", driver_config({std::string("fail ") + refused}));
+        RunningProgram p("stampel", {"-r", "-s", "1"}, env_for(root));
+        RequestLogFollower log(root.path());
+        const bool waited = wait_until(
+            [&] {
+                for (const LoggedRequest& q : log.named(refused))
+                    if (q.result < 0) return true;
+                return false;
+            },
+            10000);
+        p.send_signal(SIGTERM);
+        ProgramResult r = p.wait();
+        ASSERT_TRUE(waited) << r.out << r.err;
+        EXPECT_EQ(r.exit_status, 0) << r.out << r.err;
+        EXPECT_TRUE(contains(r.out, "*******stampel_cpio Caught singnal:15!!\n")) << r.out;
+        EXPECT_FALSE(contains(r.out, "Run in auto upate mode.")) << r.out;
+        EXPECT_FALSE(contains(r.out, "overlay: map_overlay, start = ")) << r.out;
+        EXPECT_TRUE(log.named("set_overlay_insert").empty()) << r.out;
+    }
+}
+
 TEST(StartUp, WithoutAutorunSetsClockMapsBufferAndExits) {
     TempSimRoot root;
     root.write_file("dev/iav", driver_config());

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "overlay/glyph_sets.h"
+#include "overlay/fastosd/glyph_sets.h"
 #include "status/datetime_moon.h"
 #include "support/fastosd_resources.h"
 #include "support/request_log.h"

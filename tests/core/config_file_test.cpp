@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 
-#include "control/config_file.h"
+#include "core/config_file.h"
 
 #include <algorithm>
 #include <cstdio>

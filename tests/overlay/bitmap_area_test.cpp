@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 
-#include "overlay/bitmap_area.h"
+#include "overlay/pictures/bitmap_area.h"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "control/daemon_state.h"
-#include "overlay/area_result.h"
+#include "overlay/buffer/area_result.h"
 #include "overlay/bmp_fixture.h"
-#include "overlay/bmp_loader.h"
-#include "overlay/clut_slots.h"
-#include "overlay/image_store.h"
-#include "overlay/left_out.h"
-#include "overlay/overlay_buffer.h"
-#include "overlay/yuv.h"
+#include "overlay/resources/bmp_loader.h"
+#include "overlay/buffer/clut_slots.h"
+#include "overlay/resources/image_store.h"
+#include "overlay/buffer/left_out.h"
+#include "overlay/buffer/overlay_buffer.h"
+#include "core/yuv.h"
 #include "support/sim_root.h"
 
 namespace {

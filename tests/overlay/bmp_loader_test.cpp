@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 
-#include "overlay/bmp_loader.h"
+#include "overlay/resources/bmp_loader.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/settings.h"
-#include "overlay/bmp_loader.h"
-#include "overlay/yuv.h"
+#include "overlay/resources/bmp_loader.h"
+#include "core/yuv.h"
 #include "support/png_file.h"
 #include "support/sim_root.h"
 

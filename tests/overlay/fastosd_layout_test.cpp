@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 //
 // The same-as-fast-OSD mode's fixed per-resolution layout.
-#include "overlay/fastosd_layout.h"
+#include "overlay/fastosd/fastosd_layout.h"
 
 #include <gtest/gtest.h>
 

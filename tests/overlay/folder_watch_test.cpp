@@ -7,8 +7,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-#include "overlay/file_stamp.h"
-#include "overlay/folder_watch.h"
+#include "overlay/resources/file_stamp.h"
+#include "overlay/resources/folder_watch.h"
 #include "support/sim_root.h"
 
 namespace {

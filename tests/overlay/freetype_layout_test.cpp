@@ -2,7 +2,7 @@
 //
 // The FreeType mode's per-resolution layout: where the readings and their
 // units go.
-#include "overlay/freetype_layout.h"
+#include "overlay/freetype/freetype_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 
-#include "overlay/glyph_sets.h"
+#include "overlay/fastosd/glyph_sets.h"
 
 #include <gtest/gtest.h>
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "core/settings.h"
-#include "overlay/area_result.h"
-#include "overlay/glyph_sets.h"
-#include "overlay/glyph_text_area.h"
-#include "overlay/overlay_buffer.h"
+#include "overlay/buffer/area_result.h"
+#include "overlay/fastosd/glyph_sets.h"
+#include "overlay/fastosd/glyph_text_area.h"
+#include "overlay/buffer/overlay_buffer.h"
 #include "support/fastosd_resources.h"
 #include "support/mapped_buffer.h"
 

@@ -3,7 +3,7 @@
 // The check of a stream's record before submission: every enabled area whose
 // numbers would make the driver read outside its rows, its slot or the buffer
 // is switched off, and said once.
-#include "overlay/record_check.h"
+#include "overlay/buffer/record_check.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "control/daemon_state.h"
-#include "overlay/overlay_buffer.h"
+#include "overlay/buffer/overlay_buffer.h"
 
 namespace {
 

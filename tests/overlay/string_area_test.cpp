@@ -11,9 +11,9 @@
 #include <string>
 
 #include "core/settings.h"
-#include "overlay/area_result.h"
-#include "overlay/overlay_buffer.h"
-#include "overlay/string_area.h"
+#include "overlay/buffer/area_result.h"
+#include "overlay/buffer/overlay_buffer.h"
+#include "overlay/freetype/string_area.h"
 #include "support/mapped_buffer.h"
 #include "text2bitmap.h"
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 
-#include "overlay/text_clut.h"
+#include "overlay/text/text_clut.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "control/daemon_state.h"
 #include "core/settings.h"
 #include "core/stamp_config.h"
-#include "overlay/overlay_buffer.h"
+#include "overlay/buffer/overlay_buffer.h"
 
 namespace {
 

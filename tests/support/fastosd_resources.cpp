@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "bmp_writer.h"
-#include "overlay/glyph_sets.h"
+#include "overlay/fastosd/glyph_sets.h"
 
 GlyphSetImage test_glyph_set(const std::vector<TestGlyph>& glyphs) {
     GlyphSetImage set;

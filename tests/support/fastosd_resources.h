@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "overlay/glyph_sets.h"
+#include "overlay/fastosd/glyph_sets.h"
 #include "support/sim_root.h"
 
 struct TestGlyph {

@@ -12,7 +12,7 @@
 
 #include "control/command_line.h"
 #include "control/daemon_state.h"
-#include "overlay/overlay_buffer.h"
+#include "overlay/buffer/overlay_buffer.h"
 #include "platform/platform.h"
 
 bool map_sim_overlay(const TempSimRoot& root, const std::vector<std::string>& driver_lines) {

@@ -10,7 +10,7 @@
 
 #include "control/daemon_state.h"
 #include "core/settings.h"
-#include "overlay/fastosd_layout.h"
+#include "overlay/fastosd/fastosd_layout.h"
 #include "support/png_file.h"
 #include "support/sim_root.h"
 

@@ -14,8 +14,8 @@
 
 #include "control/daemon_state.h"
 #include "core/settings.h"
-#include "overlay/bmp_loader.h"
-#include "overlay/glyph_sets.h"
+#include "overlay/resources/bmp_loader.h"
+#include "overlay/fastosd/glyph_sets.h"
 #include "platform/platform.h"
 #include "support/sim_root.h"
 #include "tools/tool_fixture.h"

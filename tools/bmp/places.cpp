@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/settings.h"
-#include "overlay/fastosd_layout.h"
-#include "overlay/freetype_layout.h"
+#include "overlay/fastosd/fastosd_layout.h"
+#include "overlay/freetype/freetype_layout.h"
 
 const ArtSize kLayoutSizes[kLayoutCount] = {{1920, 1080}, {1280, 720}, {848, 480}, {2496, 1872}};
 

@@ -16,7 +16,7 @@
 
 #include "cli.h"
 #include "font_file.h"
-#include "overlay/glyph_sets.h"
+#include "overlay/fastosd/glyph_sets.h"
 
 const char kGlyphSetCharacters[] =
     "0123456789"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "overlay/glyph_sets.h"
+#include "overlay/fastosd/glyph_sets.h"
 
 // The characters of every set, in index order. The first one, "0", gives
 // the set's cell size.

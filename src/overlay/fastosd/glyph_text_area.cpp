@@ -1,0 +1,205 @@
+// SPDX-License-Identifier: MIT
+
+#include "overlay/fastosd/glyph_text_area.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+#include "overlay/buffer/area_result.h"
+#include "overlay/fastosd/glyph_sets.h"
+#include "overlay/buffer/overlay_buffer.h"
+#include "overlay/text/text_clut.h"
+#include "overlay/buffer/text_memory.h"
+
+namespace {
+
+// A glyph found for one character and the columns it takes.
+struct PlacedGlyph {
+    GlyphIndexEntry entry;
+    uint32_t advance;
+};
+
+// The glyphs of a whole text (the field holds at most 254 characters).
+struct PlacedText {
+    std::array<PlacedGlyph, sizeof(TextItem::text)> glyphs;
+    uint32_t count = 0;
+    uint32_t wide_count = 0;  // "W" takes two cells of the row length
+    uint64_t advances = 0;    // the pen's end: every glyph's columns added up
+};
+
+void report_text_failure(const TextItem* item) {
+    printf("---->%s:%d text_string_convert error!!!\n", "insert_string_ovlerylay_cpio_same_fastosd", 1404);
+    printf("Insert str overlay failed, str:%s pos(%d, %d)\n", item->text, item->x, item->y);
+}
+
+// Looks every character up in the item's glyph set. Returns false after the
+// messages when one is missing.
+bool look_up_glyphs(const TextItem* item, const GlyphIndexEntry& cell, PlacedText* text) {
+    const uint32_t n = static_cast<uint32_t>(strnlen(item->text, sizeof item->text - 1));
+    for (uint32_t i = 0; i < n; i++) {
+        const uint8_t c = static_cast<uint8_t>(item->text[i]);
+        PlacedGlyph& g = text->glyphs[i];
+        const int entry = item->glyph_lookup[c];
+        if (entry < 0) {
+            printf("Char(%c) not found in font_index_mem_addr\n", c);
+            report_text_failure(item);
+            return false;
+        }
+        g.entry = glyph_index_entry(item->glyph_index_mem, entry);
+        g.advance = glyph_advance(item->res_index, c, cell.width, g.entry.width);
+        text->advances += g.advance;
+        if (c == 'W') text->wide_count++;
+    }
+    text->count = n;
+    return true;
+}
+
+// Copies `rows` rows of `count` bytes from a glyph (rows `width` apart) into
+// the area (rows `row_length` apart). The cells of a set are a few fixed
+// widths, which the compiler copies in two or three moves: a call of memcpy
+// would cost more to start than to copy a glyph row.
+template <uint32_t kCount>
+void copy_rows_of(uint8_t* to, uint32_t row_length, const uint8_t* from, uint32_t width, uint32_t rows) {
+    for (uint32_t j = 0; j < rows; ++j, to += row_length, from += width) memcpy(to, from, kCount);
+}
+
+void copy_rows(uint8_t* to, uint32_t row_length, const uint8_t* from, uint32_t width, uint32_t rows, uint32_t count) {
+    switch (count) {
+    case 16: return copy_rows_of<16>(to, row_length, from, width, rows);
+    case 12: return copy_rows_of<12>(to, row_length, from, width, rows);
+    case 8: return copy_rows_of<8>(to, row_length, from, width, rows);
+    default:
+        for (uint32_t j = 0; j < rows; ++j, to += row_length, from += width) memcpy(to, from, count);
+    }
+}
+
+void fill_rows(uint8_t* to, uint32_t row_length, uint32_t rows, uint32_t count, uint8_t value) {
+    if (count == 0) return;
+    for (uint32_t j = 0; j < rows; ++j, to += row_length) memset(to, value, count);
+}
+
+// Writes the area's block of `rows` rows of `row_length` bytes, glyph by
+// glyph, each byte once: every glyph's `advance` columns from its rows in the
+// glyph memory, clipped to the block and to the glyph memory whatever the
+// glyph set says, and the background value wherever no glyph byte lands (past
+// a glyph's last row or the memory's end, past the pen, or everywhere for a
+// hidden text).
+void compose_glyph_rows(const TextItem* item, const PlacedText& text, uint8_t* block, uint32_t rows,
+                        uint32_t row_length, uint8_t background) {
+    if (!item->show) {
+        memset(block, background, static_cast<size_t>(rows) * row_length);
+        return;
+    }
+    uint32_t pen = 0;
+    for (uint32_t i = 0; i < text.count && pen < row_length; i++) {
+        const PlacedGlyph& g = text.glyphs[i];
+        const uint32_t columns = g.advance < row_length - pen ? g.advance : row_length - pen;
+        // Rows whose `columns` bytes all lie in the glyph memory (all of them in
+        // a sound set) are copied whole; where the memory's end cuts rows
+        // short, each takes what is left of it; none past the glyph's height.
+        const uint32_t glyph_rows = g.entry.height < rows ? g.entry.height : rows;
+        const auto start_of = [&](uint32_t j) {
+            return static_cast<uint64_t>(g.entry.offset) + static_cast<uint64_t>(j) * g.entry.width;
+        };
+        uint32_t whole = 0;
+        while (whole < glyph_rows && start_of(whole) + columns <= item->glyph_mem_size) ++whole;
+        uint8_t* at = block + pen;
+        copy_rows(at, row_length, item->glyph_mem + g.entry.offset, g.entry.width, whole, columns);
+        uint32_t done = whole;
+        for (; done < glyph_rows && start_of(done) < item->glyph_mem_size; ++done) {
+            const uint32_t cut = static_cast<uint32_t>(item->glyph_mem_size - start_of(done));
+            uint8_t* row = at + static_cast<size_t>(done) * row_length;
+            memcpy(row, item->glyph_mem + start_of(done), cut);
+            memset(row + cut, background, columns - cut);
+        }
+        fill_rows(at + static_cast<size_t>(done) * row_length, row_length, rows - done, columns, background);
+        pen += columns;
+    }
+    fill_rows(block + pen, row_length, rows, row_length - pen, background);
+}
+
+void describe_text_bitmap(TextItem* item, uint32_t pen, uint32_t rows, uint32_t row_length) {
+    TextBitmap& bitmap = item->bitmap;
+    bitmap.width = static_cast<uint16_t>((pen + 3) & ~3u);
+    bitmap.height = static_cast<uint16_t>(rows);
+    bitmap.pitch = row_length;
+    bitmap.offset_x = 0;
+    bitmap.offset_y = 0;
+    bitmap.text_width = static_cast<uint16_t>(pen);
+    bitmap.text_height = static_cast<uint16_t>(rows);
+    bitmap.data = nullptr;
+    bitmap.valid = 1;
+}
+
+void warn_moved_onto_right_edge(int stream, int area) {
+    const OverlayArea& a = overlay_inserts[stream].areas[area];
+    printf("****Waring Invalid off_x:%d w:%d s:%d a:%d, auto adjust\n,", a.start_x, a.width, stream, area);
+}
+
+// An area that would pass the stream's right edge is moved left to end on it.
+// Returns whether it was.
+bool keep_inside_right_edge(int stream, int area, uint32_t stream_width) {
+    OverlayArea& a = overlay_inserts[stream].areas[area];
+    if (static_cast<uint32_t>(a.start_x) + a.width <= stream_width) return false;
+    a.start_x = a.width > stream_width ? 0 : static_cast<uint16_t>(stream_width - a.width);
+    warn_moved_onto_right_edge(stream, area);
+    return true;
+}
+
+}  // namespace
+
+int insert_string_ovlerylay_cpio_same_fastosd(int stream, int area, uint8_t* destination, TextItem* item,
+                                              uint32_t stream_width, uint32_t* size, uint32_t room) {
+    if (item->glyph_index_mem == nullptr || item->glyph_mem == nullptr || item->glyph_lookup == nullptr) {
+        report_text_failure(item);
+        return -1;
+    }
+    // The same text from the same glyphs at the same place as on the stream's
+    // last pass: its bytes and entry are still right.
+    const TextAreaPlace place{item->glyph_index_mem, static_cast<uint32_t>(destination - overlay_buffer), stream_width};
+    uint32_t kept_size = 0;
+    bool warned = false;
+    if (text_area_unchanged(stream, area, item, place, &kept_size, &warned)) {
+        *size = kept_size;
+        if (kept_size > room) return kAreaOverBudget;
+        if (warned) warn_moved_onto_right_edge(stream, area);
+        return 0;
+    }
+    forget_text_area(stream, area);
+
+    const GlyphIndexEntry cell = glyph_index_entry(item->glyph_index_mem, 0);
+    const uint32_t rows = (cell.height + 3) & ~3u;
+    PlacedText text;
+    if (!look_up_glyphs(item, cell, &text)) return -1;
+
+    // A row holds a cell per character and two per "W", and never less than
+    // the glyphs' own advances: where an advance is wider than the cell ("1"
+    // at 2496 x 1872) or the cell has no width, the cells alone would leave
+    // the area narrower than its text, and the driver would read past rows.
+    const uint64_t cells = static_cast<uint64_t>(cell.width) * (text.count + text.wide_count);
+    const uint64_t needed = cells > text.advances ? cells : text.advances;
+    const uint64_t row_length = text.count == 0 ? 0 : (needed + 31) & ~static_cast<uint64_t>(31);
+    const uint64_t area_size = static_cast<uint64_t>(rows) * row_length;
+    if (area_size > room || row_length > 0xFFE0 || rows > 0xFFFC) {
+        *size = area_size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(area_size);
+        return kAreaOverBudget;
+    }
+
+    // The area fits the room left in the slot, so the glyphs are composed
+    // straight into it.
+    const uint8_t background = g_settings.text_pixel_type.background;
+    compose_glyph_rows(item, text, destination, rows, static_cast<uint32_t>(row_length), background);
+    // The pen's end: the row length covers every advance, so it fits.
+    describe_text_bitmap(item, static_cast<uint32_t>(text.advances), rows, static_cast<uint32_t>(row_length));
+
+    uint32_t clut_offset = 0;
+    build_string_clut(stream, area, item->color, background, &clut_offset);
+    fill_area_entry(stream, area,
+                    AreaPlacement{item->bitmap.width, static_cast<uint16_t>(row_length), static_cast<uint16_t>(rows),
+                                  item->x, item->y, clut_offset, destination});
+    warned = keep_inside_right_edge(stream, area, stream_width);
+    *size = static_cast<uint32_t>(area_size);
+    remember_text_area(stream, area, *item, place, *size, warned);
+    return 0;
+}

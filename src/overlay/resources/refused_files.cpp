@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: MIT
+
+#include "overlay/resources/refused_files.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "overlay/resources/file_stamp.h"
+
+namespace {
+
+struct Refusal {
+    char path[256];
+    FileStamp stamp;
+};
+
+// A few broken files at a time is all a camera's tree can hold in practice;
+// the oldest refusal makes room for a new one (and is read once more).
+constexpr int kRemembered = 16;
+Refusal refusals[kRemembered];
+int count = 0;
+int next = 0;
+
+Refusal* find(const char* path) {
+    for (int i = 0; i < count; ++i) {
+        if (strncmp(refusals[i].path, path, sizeof refusals[i].path) == 0) return &refusals[i];
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool refused_and_unchanged(const char* path) {
+    const Refusal* r = find(path);
+    if (r == nullptr) return false;
+    const FileStamp now = stamp_of(path);
+    return now.present && same_stamp(r->stamp, now);
+}
+
+void remember_refused(const char* path) {
+    if (path[0] == '\0') return;
+    const FileStamp stamp = stamp_of(path);
+    if (!stamp.present) return;
+    Refusal* r = find(path);
+    if (r == nullptr) {
+        r = &refusals[next];
+        next = (next + 1) % kRemembered;
+        if (count < kRemembered) ++count;
+    }
+    snprintf(r->path, sizeof r->path, "%s", path);
+    r->stamp = stamp;
+}
+
+void refused_files_reset() {
+    count = 0;
+    next = 0;
+}
