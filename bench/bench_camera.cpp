@@ -11,11 +11,13 @@
 #include "control/fastosd_pass.h"
 #include "control/freetype_pass.h"
 #include "control/tick_timer.h"
-#include "core/settings.h"
+#include "core/resolutions.h"
+#include "overlay/buffer/record_check.h"
 #include "overlay/fastosd/fastosd_compose.h"
+#include "overlay/fastosd/glyph_sets.h"
 #include "overlay/freetype/freetype_compose.h"
 #include "overlay/buffer/overlay_buffer.h"
-#include "overlay/buffer/text_memory.h"
+#include "overlay/text/text_memory.h"
 #include "platform/sim/sim_clock.h"
 #include "support/fastosd_resources.h"
 #include "support/mapped_buffer.h"
@@ -44,15 +46,16 @@ BenchCamera::BenchCamera(bool freetype) : freetype_(freetype) {
     write_test_icons(root_, "osd_res_8bit_1920_1080");
     root_.write_file(kCameraFont, file_bytes(kHostFont));
     ready_ = map_sim_overlay(root_, {"stream 1 2 1920 1080"});
-    select_streams({kStream});
+    select_streams(&stamp_, {kStream});
     sim_clock_fix(clock_);
     if (freetype_) {
-        g_settings.flag_linuxosd_same_fastosd = 0;
-        for (TextItem& item : g_settings.text_items) snprintf(item.font_path, sizeof item.font_path, "%s", kCameraFont);
-        text2bitmap_lib_init(&g_settings.text_pixel_type);
+        stamp_.mode = ComposeMode::kFreeType;
+        snprintf(stamp_.font_path, sizeof stamp_.font_path, "%s", kCameraFont);
+        text2bitmap_lib_init(&kTextPixels);
     }
     // The first pass loads everything; later ones are steady.
     ready_ = ready_ && pass() == 0;
+    refresh_view();
 }
 
 BenchCamera::~BenchCamera() {
@@ -64,16 +67,37 @@ BenchCamera::~BenchCamera() {
 
 int BenchCamera::pass() {
     sim_clock_fix(++clock_);
-    return freetype_ ? update_all_overlay() : update_all_overlay_same_fastosd();
+    const int result =
+        freetype_ ? update_all_overlay(stamp_, !submitted_) : update_all_overlay_same_fastosd(stamp_, !submitted_);
+    if (result > 0) submitted_ = true;
+    return result < 0 ? -1 : 0;
+}
+
+void BenchCamera::refresh_view() {
+    const FrameSize frame{1920, 1080};
+    const int res_index = resolution_index(frame.width, frame.height);
+    if (freetype_) {
+        freetype_stream_view(stamp_, frame, res_index, &view_);
+    } else {
+        fastosd_stream_view(stamp_, kStream, frame, res_index, &view_);
+    }
 }
 
 int BenchCamera::compose() {
-    return freetype_ ? compose_freetype_stream(kStream) : compose_fastosd_stream(kStream, 1920);
+    const TextLook look = text_look(stamp_);
+    if (freetype_) {
+        const FreeTypeFont font{stamp_.font_path, stamp_.config.outline_width};
+        return compose_freetype_stream(kStream, view_, font, look);
+    }
+    const int res_index = resolution_index(1920, 1080);
+    const FontResource* set = loaded_glyph_set(res_index);
+    if (set == nullptr) return -1;
+    return compose_fastosd_stream(kStream, view_, *set, res_index, look, 1920);
 }
 
 void BenchCamera::tick_time_text() {
     ++second_;
-    TextItem& time = g_settings.text_items[kTextTime];
+    TextView& time = view_.texts[kTextTime];
     snprintf(time.text, sizeof time.text, "20:%02d:%02d", second_ / 60 % 60, second_ % 60);
 }
 

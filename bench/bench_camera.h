@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "core/stamp.h"
+#include "core/stream_view.h"
 #include "support/sim_root.h"
 
 class BenchCamera {
@@ -19,8 +21,13 @@ public:
     bool ready() const { return ready_; }
     // A whole pass, driver requests included, with the clock one second on.
     int pass();
-    // The stream's composition only, from the items as the last pass left them.
+    // The stream's composition only, of the view as the last refresh_view()
+    // computed it.
     int compose();
+    // Computes the stream's view as a pass would now.
+    void refresh_view();
+    // The daemon's stamp (stream 1 selected, the mode's font).
+    Stamp& stamp() { return stamp_; }
     // The next second in the time text, as the clock would write it.
     void tick_time_text();
     // Bytes of the five text areas' rows.
@@ -38,6 +45,9 @@ public:
 private:
     bool freetype_;
     bool ready_ = false;
+    bool submitted_ = false;  // a pass submitted: the tick runs at its slow period
+    Stamp stamp_ = default_stamp();
+    StreamView view_{};
     int second_ = 5;
     long clock_ = 1797192005;  // 2026-12-13 20:00:05
     TempSimRoot root_;

@@ -37,7 +37,7 @@
 #include "bench_camera.h"
 #include "interleaved.h"
 #include "sdl_ttf_anchor.h"
-#include "overlay/buffer/text_memory.h"
+#include "overlay/text/text_memory.h"
 
 namespace {
 

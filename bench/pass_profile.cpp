@@ -24,10 +24,10 @@
 
 #include "bench_camera.h"
 #include "core/stamp_config.h"
-#include "overlay/freetype/string_area.h"
+#include "overlay/freetype/font_in_force.h"
 #include "overlay/text/text_clut.h"
 #include "sdl_ttf_anchor.h"
-#include "overlay/buffer/text_memory.h"
+#include "overlay/text/text_memory.h"
 
 namespace {
 
@@ -50,8 +50,8 @@ __attribute__((noinline)) int profiled_passes(BenchCamera& camera, What what, in
 // readings and every item stay on, so that the same areas are composed as
 // without a configuration. The 12-hour clock is left out: it draws three
 // more characters a second, which costs what drawing them costs.
-void configure_like_an_integrator() {
-    StampConfig& c = g_stamp_config;
+void configure_like_an_integrator(BenchCamera& camera) {
+    StampConfig& c = camera.stamp().config;
     c.date_order = DateOrder::kDayMonthYearDots;
     c.zone_set = parse_posix_tz("CET-1CEST,M3.5.0,M10.5.0/3", &c.zone);
     snprintf(c.camera_name, sizeof c.camera_name, "%s", "GATE 3");
@@ -59,7 +59,8 @@ void configure_like_an_integrator() {
     c.outline_width = 1;
     // The table and the font were set up by the camera's first pass.
     text_clut_reset();
-    string_area_reset();
+    font_in_force_reset();
+    camera.refresh_view();
 }
 
 __attribute__((noinline)) void profiled_anchor(SdlTtfAnchor& anchor, bool all, int passes) {
@@ -103,7 +104,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "the simulated camera did not come up\n");
         return 1;
     }
-    if (argc == 5) configure_like_an_integrator();
+    if (argc == 5) configure_like_an_integrator(camera);
     // A minute of passes: every digit has been drawn once (the glyph cache
     // fills as characters first appear), then the steady state.
     for (int warm = 0; warm < 60; ++warm) camera.pass();

@@ -23,8 +23,7 @@
 #include <vector>
 
 #include "control/command_line.h"
-#include "control/daemon_state.h"
-#include "core/settings.h"
+#include "core/stamp.h"
 
 namespace {
 
@@ -87,29 +86,28 @@ bool terminated_within(const char* field, size_t size, size_t max_length) {
     return nul != nullptr && static_cast<size_t>(static_cast<const char*>(nul) - field) <= max_length;
 }
 
-// The whole state the parser may change.
+// Whether two stamps hold the same options (the fields the parser writes).
+bool same_options(const Stamp& a, const Stamp& b) {
+    return a.mode == b.mode && a.adc_channel == b.adc_channel && strcmp(a.prefix, b.prefix) == 0 &&
+           strcmp(a.font_path, b.font_path) == 0 && a.autorun == b.autorun && a.first_stream == b.first_stream &&
+           memcmp(a.streams, b.streams, sizeof a.streams) == 0 && strcmp(a.config_path, b.config_path) == 0;
+}
+
+// The whole state the parser may change: the stamp it reads the options into.
 struct ParserState {
     int result;
-    uint8_t settings[sizeof(OverlaySettings)];
-    bool autorun;
-    bool selected[kStreamCount];
+    Stamp stamp;
 
-    bool operator==(const ParserState& o) const {
-        return result == o.result && memcmp(settings, o.settings, sizeof settings) == 0 && autorun == o.autorun &&
-               memcmp(selected, o.selected, sizeof selected) == 0;
-    }
+    bool operator==(const ParserState& o) const { return result == o.result && same_options(stamp, o.stamp); }
 };
 
 ParserState parse(const std::vector<std::string>& operands) {
-    reset_daemon_state();
     CommandLine line(operands);
     ParserState state;
-    state.result = parse_command_line(line.argc(), line.argv.data());
+    state.stamp = default_stamp();
+    state.result = parse_command_line(line.argc(), line.argv.data(), &state.stamp);
     check(std::vector<std::string>(line.words.begin() + 1, line.words.end()) == operands,
           "the parser writes no argument's characters");
-    memcpy(state.settings, &g_settings, sizeof g_settings);
-    state.autorun = autorun_requested();
-    for (int s = 0; s < kStreamCount; ++s) state.selected[s] = stream_selected(s);
     return state;
 }
 
@@ -118,34 +116,25 @@ ParserState parse(const std::vector<std::string>& operands) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<std::string> operands = split_words(data, size);
 
-    reset_daemon_state();
-    static OverlaySettings fresh;
-    memcpy(&fresh, &g_settings, sizeof fresh);
-
+    const Stamp fresh = default_stamp();
     const ParserState state = parse(operands);
     check(state.result == 0 || state.result == -1, "the parser returns 0 or -1");
-    OverlaySettings s;
-    memcpy(&s, state.settings, sizeof s);
+    const Stamp& s = state.stamp;
 
-    check(terminated_within(s.ttf_font_path, sizeof s.ttf_font_path, kMaxFontPathLength),
+    check(terminated_within(s.font_path, sizeof s.font_path, kMaxFontPathLength),
           "the font path stays within its length");
-    check(terminated_within(s.qirel_prefix_path, sizeof s.qirel_prefix_path, kMaxPrefixLength),
-          "the prefix stays within its length");
-    check(s.stream_id >= 0 && s.stream_id < kStreamCount, "the first stream is one of 0 to 7");
-
-    // Nothing else of the settings changes.
-    OverlaySettings others;
-    memcpy(&others, &s, sizeof others);
-    others.qz_adc_channel_num = fresh.qz_adc_channel_num;
-    others.flag_linuxosd_same_fastosd = fresh.flag_linuxosd_same_fastosd;
-    memcpy(others.ttf_font_path, fresh.ttf_font_path, sizeof others.ttf_font_path);
-    memcpy(others.qirel_prefix_path, fresh.qirel_prefix_path, sizeof others.qirel_prefix_path);
-    others.stream_id = fresh.stream_id;
-    check(memcmp(&others, &fresh, sizeof others) == 0, "the options write only their own fields");
+    check(terminated_within(s.prefix, sizeof s.prefix, kMaxPrefixLength), "the prefix stays within its length");
+    check(terminated_within(s.config_path, sizeof s.config_path, sizeof s.config_path - 1),
+          "the configuration's path stays within its field");
+    check(s.first_stream >= 0 && s.first_stream < kStreamCount, "the first stream is one of 0 to 7");
+    check(s.config.date_order == fresh.config.date_order && s.config.name_set == fresh.config.name_set &&
+              s.config.outline_width == fresh.config.outline_width,
+          "the options leave the configuration alone");
+    check(s.camera_id_on_osd == fresh.camera_id_on_osd, "the options leave the boot loader's facts alone");
 
     if (state.result == 0) {
-        std::string font_path = fresh.ttf_font_path;
-        std::string prefix = fresh.qirel_prefix_path;
+        std::string font_path = fresh.font_path;
+        std::string prefix = fresh.prefix;
         bool autorun = false;
         for (const OptionSeen& o : options_seen(operands)) {
             check(o.letter != '?' && o.letter != ':', "an unknown option or a missing argument is refused");
@@ -153,10 +142,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (o.letter == 'p') prefix = o.argument;
             if (o.letter == 'r') autorun = true;
         }
-        check(font_path == s.ttf_font_path, "the font path is the last -l");
-        check(prefix == s.qirel_prefix_path, "the prefix is the last -p");
-        check(state.autorun == autorun, "autorun is on when -r was given");
-        check(s.qz_adc_channel_num >= 0 && s.qz_adc_channel_num <= 3, "an accepted adc channel is 0 to 3");
+        check(font_path == s.font_path, "the font path is the last -l");
+        check(prefix == s.prefix, "the prefix is the last -p");
+        check(s.autorun == autorun, "autorun is on when -r was given");
+        check(s.adc_channel >= 0 && s.adc_channel <= 3, "an accepted adc channel is 0 to 3");
     }
 
     check(parse(operands) == state, "the same words parse alike from the start state");

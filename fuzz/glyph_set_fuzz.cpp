@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "control/daemon_state.h"
-#include "core/settings.h"
+#include "core/stamp.h"
 #include "glyph_set_fuzz_input.h"
 #include "overlay/buffer/area_result.h"
 #include "overlay/fastosd/glyph_sets.h"
@@ -46,6 +46,8 @@ constexpr uint32_t kSlotBytes = 32768;
 constexpr uint32_t kBufferBytes = kClutRegionSize + kStreamSlotCount * kSlotBytes;
 constexpr size_t kGuard = 4096;
 constexpr uint8_t kUntouched = 0xA5;
+// The resource tree's root, as the daemon's default prefix names it.
+constexpr char kPrefix[] = "/etc/init.d/";
 
 std::string root;
 std::vector<uint8_t> memory_block(kBufferBytes + 2 * kGuard);
@@ -145,7 +147,7 @@ void check_area_bytes(const GlyphFuzzInput& in, const SetFacts& facts, const Ove
             for (uint32_t col = 0; col < columns; ++col) {
                 const uint64_t from = offset + static_cast<uint64_t>(j) * width + col;
                 const bool glyph = in.shown() && j < height && from < in.memory.size();
-                const uint8_t want = glyph ? in.memory[from] : in.background;
+                const uint8_t want = glyph ? in.memory[from] : kTextPixels.background;
                 check(rows[static_cast<size_t>(j) * area.pitch + pen + col] == want,
                       "an area holds its glyphs' rows and the background elsewhere");
             }
@@ -154,7 +156,7 @@ void check_area_bytes(const GlyphFuzzInput& in, const SetFacts& facts, const Ove
     }
     for (uint32_t j = 0; j < area.height; ++j)
         for (uint32_t col = pen; col < area.pitch; ++col)
-            check(rows[static_cast<size_t>(j) * area.pitch + col] == in.background, "past the pen is background");
+            check(rows[static_cast<size_t>(j) * area.pitch + col] == kTextPixels.background, "past the pen is background");
 }
 
 }  // namespace
@@ -199,12 +201,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     write_file(glyph_file(res, "m"), in.memory);
 
     const SetFacts facts = facts_of(in);
-    const int loaded = load_stream_font_resource_to_mem(res);
+    const int loaded = load_stream_font_resource_to_mem(kPrefix, res);
     check(loaded == 0 || loaded == -1, "the loader returns 0 or -1 for files it reads");
     check((loaded == 0) == facts.acceptable, "the loader accepts exactly the sets that hold together");
     if (loaded != 0) {
         check(loaded_glyph_set(res) == nullptr, "a refused set takes no slot");
-        check(load_stream_font_resource_to_mem(res) == kGlyphSetRefusedBefore,
+        check(load_stream_font_resource_to_mem(kPrefix, res) == kGlyphSetRefusedBefore,
               "a refused set is not read again while its files stay the same");
         return 0;
     }
@@ -213,26 +215,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(set->font_index_mem == in.index && set->font_mem == in.memory, "a loaded set holds the files' bytes");
     check(memcmp(set->lookup.first_entry, facts.first_entry, sizeof facts.first_entry) == 0,
           "each code is looked up at its first entry");
-    check(load_stream_font_resource_to_mem(res) == 0 && loaded_glyph_set(res) == set, "a loaded set stays loaded");
+    check(load_stream_font_resource_to_mem(kPrefix, res) == 0 && loaded_glyph_set(res) == set, "a loaded set stays loaded");
 
-    // The item as the daemon's pass hands it the set.
-    static TextItem item;
-    item = TextItem{};
+    // The text as a pass's view gives it, drawn from the loaded set.
+    static TextView item;
+    item = TextView{};
     const size_t text_length = strnlen(in.text.c_str(), in.text.size());
     memcpy(item.text, in.text.data(), text_length);
     item.x = in.x;
     item.y = in.y;
-    item.color[0] = 255;
-    item.color[1] = 255;
-    item.color[2] = 255;
-    item.show = in.shown() ? 1 : 0;
-    item.glyph_index_mem = set->font_index_mem.data();
-    item.glyph_mem = set->font_mem.data();
-    item.glyph_lookup = set->lookup.first_entry;
-    item.glyph_index_size = static_cast<uint32_t>(set->font_index_mem.size());
-    item.glyph_mem_size = static_cast<uint32_t>(set->font_mem.size());
-    item.res_index = static_cast<uint8_t>(res);
-    g_settings.text_pixel_type.background = in.background;
+    item.show = in.shown();
+    item.shown = true;
+    const TextLook look = text_look(default_stamp());
 
     memset(memory_block.data(), kUntouched, memory_block.size());
     overlay_buffer_attach(buffer, kBufferBytes);
@@ -246,7 +240,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t room = left - (cut < left ? cut : left);
     uint32_t area_size = 0xDEADBEEF;
     const int result =
-        insert_string_ovlerylay_cpio_same_fastosd(stream, area, slot + start, &item, in.width(), &area_size, room);
+        insert_string_ovlerylay_cpio_same_fastosd(stream, area, slot + start, item, *set, res, look, in.width(),
+                                                  &area_size, room);
     const OverlayArea entry = overlay_inserts[stream].areas[area];
 
     bool all_found = true;
@@ -298,7 +293,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> before(buffer + entry.data_offset, buffer + entry.data_offset + area_size);
     uint32_t again_size = 0;
     const int again =
-        insert_string_ovlerylay_cpio_same_fastosd(stream, area, slot + start, &item, in.width(), &again_size, room);
+        insert_string_ovlerylay_cpio_same_fastosd(stream, area, slot + start, item, *set, res, look, in.width(),
+                                                  &again_size, room);
     check(again == 0 && again_size == area_size, "the same text composes alike");
     check(memcmp(&overlay_inserts[stream].areas[area], &entry, sizeof entry) == 0, "the same text gives the same area");
     check(std::equal(before.begin(), before.end(), buffer + entry.data_offset), "the same text keeps the same bytes");

@@ -13,7 +13,7 @@
 //   bytes 6-9     the item's x and y (little-endian, signed)
 //   byte 10       where the area starts in the stream's slot, in 128-byte steps
 //   byte 11       room taken off the rest of the slot, in 128-byte steps
-//   byte 12       the background pixel value
+//   byte 12       unused (the background pixel value is the daemon's own)
 //   bytes 13-14   length of the glyph index file (little-endian)
 //   byte 15       length of the text (at most the 254 characters an item holds)
 //

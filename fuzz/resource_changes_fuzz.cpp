@@ -33,7 +33,7 @@
 #include "control/daemon_state.h"
 #include "control/fastosd_pass.h"
 #include "control/freetype_pass.h"
-#include "core/settings.h"
+#include "core/stamp.h"
 #include "overlay/fastosd/fastosd_compose.h"
 #include "overlay/freetype/freetype_compose.h"
 #include "overlay/resources/image_store.h"
@@ -130,6 +130,11 @@ void write_driver(const Streams& streams, uint32_t buffer_size) {
     root->write_file("dev/iav", text);
 }
 
+// The stamp of the daemon the fuzzer runs: streams 0 and 1.
+Stamp stamp = default_stamp();
+// A pass submitted: the tick would run at its slow period from then on.
+bool slowed = false;
+
 // Starts the daemon's state as start-up does, on the camera as it is now.
 void start_daemon(bool freetype) {
     if (overlay_buffer != nullptr) munmap(overlay_buffer, overlay_buffer_size);
@@ -139,16 +144,13 @@ void start_daemon(bool freetype) {
     iav_fd = platform_open_driver("/dev/iav", O_RDWR);
     check(iav_fd >= 0, "the driver opens");
     check(overlay_buffer_map(iav_fd) == 0, "the buffer is mapped");
-    std::string program = "stampel", option = "-s", list = "0,1";
-    char* argv[] = {program.data(), option.data(), list.data(), nullptr};
-    check(parse_command_line(3, argv) == 0, "the streams are selected");
-    g_settings.flag_linuxosd_same_fastosd = freetype ? 0 : 1;
-    if (freetype) {
-        for (TextItem& item : g_settings.text_items)
-            snprintf(item.font_path, sizeof item.font_path, "/%s%s", kRes.c_str(), kFont);
-    }
-    g_settings.running = 1;
-    text2bitmap_lib_init(&g_settings.text_pixel_type);
+    stamp = default_stamp();
+    slowed = false;
+    stamp.streams[0] = stamp.streams[1] = true;
+    stamp.first_stream = 0;
+    stamp.mode = freetype ? ComposeMode::kFreeType : ComposeMode::kSameAsFastOsd;
+    if (freetype) snprintf(stamp.font_path, sizeof stamp.font_path, "/%s%s", kRes.c_str(), kFont);
+    text2bitmap_lib_init(&kTextPixels);
 }
 
 // One pass; returns its result, with what it printed in `*said`.
@@ -159,7 +161,10 @@ int run_pass(bool freetype, std::string* said) {
     check(capture != nullptr, "the pass's output can be kept");
     FILE* saved = stdout;
     stdout = capture;
-    const int result = freetype ? update_all_overlay() : update_all_overlay_same_fastosd();
+    const int submitted =
+        freetype ? update_all_overlay(stamp, !slowed) : update_all_overlay_same_fastosd(stamp, !slowed);
+    if (submitted > 0) slowed = true;
+    const int result = submitted < 0 ? -1 : 0;
     fflush(stdout);
     stdout = saved;
     fclose(capture);

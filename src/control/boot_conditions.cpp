@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 
 #include "control/resources.h"
-#include "core/settings.h"
 #include "platform/platform.h"
 #include "status/device_tree.h"
 
@@ -16,6 +15,9 @@ namespace {
 // Set when the boot mode property has been looked at, before the read, so a
 // missing property is not looked for again.
 bool boot_mode_read = false;
+// Cleared when the boot mode reads 1: the daemon then ends once the system
+// has left the boot-time file system.
+bool auto_mode = true;
 
 }  // namespace
 
@@ -27,9 +29,9 @@ bool boot_conditions_say_exit() {
         int32_t boot_mode = 0;
         // Without the property there is no exit test on this pass.
         if (device_tree_read_int("kx_boot_mode", &boot_mode) < 0) return false;
-        if (boot_mode == 1) g_settings.auto_mode = 0;
+        if (boot_mode == 1) auto_mode = false;
     }
-    return !in_boot_fs && g_settings.auto_mode == 0;
+    return !in_boot_fs && !auto_mode;
 }
 
 void exit_from_tick() {
@@ -38,4 +40,7 @@ void exit_from_tick() {
     exit(0);
 }
 
-void boot_conditions_reset() { boot_mode_read = false; }
+void boot_conditions_reset() {
+    boot_mode_read = false;
+    auto_mode = true;
+}

@@ -6,7 +6,7 @@
 #pragma once
 
 // Tests /etc/inittab on every call and reads the boot mode property once per
-// process (a boot mode of 1 clears `auto_mode`). Returns true when the daemon
+// process (a boot mode of 1 clears the auto mode). Returns true when the daemon
 // is to end. Without the boot mode property there is no exit test on the call
 // that found it missing.
 bool boot_conditions_say_exit();
@@ -15,5 +15,5 @@ bool boot_conditions_say_exit();
 // overlays shown.
 [[noreturn]] void exit_from_tick();
 
-// Forgets that the boot mode was read, as at process start.
+// Forgets the boot mode, as at process start.
 void boot_conditions_reset();

@@ -11,18 +11,7 @@
 
 namespace {
 
-// What the options selected; zero at start.
-struct StreamSelection {
-    int autorun;                           // keep running after the start-up
-    int32_t stream_list[kMaxStreamPieces]; // stream numbers in the order given
-    int stream_count;                      // numbers parsed by the last -s
-    int32_t stream_enabled[kStreamCount];  // 1 for every stream number ever given
-};
-
-StreamSelection selection;
-
-// The file --config named (empty: none), and the one --check-config named.
-char config_path[256];
+// The file --check-config named.
 char checked_config_path[256];
 
 struct OptionRow {
@@ -51,8 +40,9 @@ bool refuse_long_argument(const char* option, const char* arg, size_t limit) {
 }
 
 // The stream option: comma-separated stream numbers, empty pieces skipped as
-// strtok does.
-int parse_stream_list(const char* arg) {
+// strtok does. The numbers are kept in the order given (a later -s starts
+// the list afresh) and every stream ever named stays selected.
+int parse_stream_list(const char* arg, int32_t (&stream_list)[kMaxStreamPieces], Stamp* stamp) {
     std::string copy(arg);
     std::vector<std::string> pieces;
     size_t start = 0;
@@ -69,25 +59,24 @@ int parse_stream_list(const char* arg) {
     }
     int count = 0;
     for (const std::string& piece : pieces) {
-        if (sscanf(piece.c_str(), "%d", &selection.stream_list[count]) == EOF) {
+        if (sscanf(piece.c_str(), "%d", &stream_list[count]) == EOF) {
             printf("Parse multi steam error, shuold be like -s 0,1\n");
             return -1;
         }
         count++;
     }
-    selection.stream_count = count;
     printf("auto ovlery for stream_id:");
-    for (int i = 0; i < selection.stream_count; i++) {
-        const int32_t stream = selection.stream_list[i];
+    for (int i = 0; i < count; i++) {
+        const int32_t stream = stream_list[i];
         printf("%d ", stream);
         if (static_cast<uint32_t>(stream) > 7) {
             printf("stream_id wrong %d \n", stream);
             return -1;
         }
-        selection.stream_enabled[stream] = 1;
+        stamp->streams[stream] = true;
     }
     printf("\n");
-    g_settings.stream_id = selection.stream_list[0];
+    stamp->first_stream = stream_list[0];
     return 0;
 }
 
@@ -106,46 +95,54 @@ const struct option kCommandLineLongOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-int parse_command_line(int argc, char** argv) {
+int parse_command_line(int argc, char** argv, Stamp* stamp) {
     opterr = 0;  // every message comes from here
     optind = 0;  // full reinitialisation, so the parser can run more than once
+    // The numbers of the last -s, in order; a piece without a number keeps
+    // what the one before left there (zero at first).
+    int32_t stream_list[kMaxStreamPieces] = {};
+    // The -f number as given; a later -f without a number keeps it.
+    int32_t same_fastosd = 1;
     for (;;) {
         int letter = getopt_long(argc, argv, kCommandLineShortOptions, kCommandLineLongOptions, nullptr);
         if (letter == -1) return 0;
         switch (letter) {
         case 'c':
-            sscanf(optarg, "%d", &g_settings.qz_adc_channel_num);
-            if (static_cast<uint32_t>(g_settings.qz_adc_channel_num) > 3) {
+            sscanf(optarg, "%d", &stamp->adc_channel);
+            if (static_cast<uint32_t>(stamp->adc_channel) > 3) {
                 printf("Invalid adc channel num, adc channel should be 0~3\n");
                 return -1;
             }
-            printf("qz_adc_channel_num:%d\n", g_settings.qz_adc_channel_num);
+            printf("qz_adc_channel_num:%d\n", stamp->adc_channel);
             break;
-        case 'f':
-            sscanf(optarg, "%d", &g_settings.flag_linuxosd_same_fastosd);
-            printf("flag_linuxosd_same_fastosd:%d\n",
-                   static_cast<uint8_t>(g_settings.flag_linuxosd_same_fastosd));
+        case 'f': {
+            // Only the low byte decides: 0 is the FreeType mode.
+            sscanf(optarg, "%d", &same_fastosd);
+            const uint8_t low_byte = static_cast<uint8_t>(same_fastosd);
+            stamp->mode = low_byte == 0 ? ComposeMode::kFreeType : ComposeMode::kSameAsFastOsd;
+            printf("flag_linuxosd_same_fastosd:%d\n", low_byte);
             break;
+        }
         case 'l':
             if (refuse_long_argument("-l", optarg, kMaxFontPathLength)) return -1;
-            memset(g_settings.ttf_font_path, 0, sizeof g_settings.ttf_font_path);
-            snprintf(g_settings.ttf_font_path, sizeof g_settings.ttf_font_path, "%s", optarg);
-            printf("ttf_font_path:%s\n", g_settings.ttf_font_path);
+            memset(stamp->font_path, 0, sizeof stamp->font_path);
+            snprintf(stamp->font_path, sizeof stamp->font_path, "%s", optarg);
+            printf("ttf_font_path:%s\n", stamp->font_path);
             break;
         case 'p':
             if (refuse_long_argument("-p", optarg, kMaxPrefixLength)) return -1;
-            snprintf(g_settings.qirel_prefix_path, sizeof g_settings.qirel_prefix_path, "%s", optarg);
-            printf("qirel_prefix_path:%s\n", g_settings.qirel_prefix_path);
+            snprintf(stamp->prefix, sizeof stamp->prefix, "%s", optarg);
+            printf("qirel_prefix_path:%s\n", stamp->prefix);
             break;
         case 'r':
-            selection.autorun = 1;
+            stamp->autorun = true;
             break;
         case 's':
-            if (parse_stream_list(optarg) < 0) return -1;
+            if (parse_stream_list(optarg, stream_list, stamp) < 0) return -1;
             break;
         case kConfigOption:
-            if (refuse_long_argument("--config", optarg, sizeof config_path - 1)) return -1;
-            snprintf(config_path, sizeof config_path, "%s", optarg);
+            if (refuse_long_argument("--config", optarg, sizeof stamp->config_path - 1)) return -1;
+            snprintf(stamp->config_path, sizeof stamp->config_path, "%s", optarg);
             break;
         default:
             printf("unknown option found: %c\n", letter);
@@ -228,18 +225,4 @@ InformationRequest information_requested(int argc, char** argv) {
     return request;
 }
 
-bool autorun_requested() { return selection.autorun != 0; }
-
-bool stream_selected(int stream) {
-    return stream >= 0 && stream < kStreamCount && selection.stream_enabled[stream] != 0;
-}
-
-const char* config_file_named() { return config_path[0] != '\0' ? config_path : nullptr; }
-
 const char* config_file_to_check() { return checked_config_path; }
-
-void command_line_reset() {
-    selection = StreamSelection{};
-    config_path[0] = '\0';
-    checked_config_path[0] = '\0';
-}

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 //
-// The command line: six options in short and long form that write straight
-// into the settings record and into the stream selection kept here.
+// The command line: six options in short and long form, and the long-only
+// ones of the configuration file, read into the stamp.
 #pragma once
 
 #include <cstdint>
 
-#include "core/settings.h"
+#include "core/stamp.h"
 
 // Longest accepted arguments: the font path is copied into 128-byte item
 // fields and the prefix into 64-byte glyph paths.
@@ -21,10 +21,10 @@ struct option;
 extern const char kCommandLineShortOptions[];
 extern const struct option kCommandLineLongOptions[];  // ends with a zero entry
 
-// Parses the options into the settings and the stream selection. Returns 0
-// when every option was accepted and -1 at the first bad one (after its
-// message); values set by earlier options stay set.
-int parse_command_line(int argc, char** argv);
+// Parses the options into `stamp`, which holds the defaults. Returns 0 when
+// every option was accepted and -1 at the first bad one (after its message);
+// values set by earlier options stay set.
+int parse_command_line(int argc, char** argv, Stamp* stamp);
 
 // Prints the usage text to standard output.
 void print_usage();
@@ -43,17 +43,5 @@ InformationRequest information_requested(int argc, char** argv);
 // no short letter changes meaning).
 constexpr int kConfigOption = 258;
 
-// The file --config named, or null when it was not given.
-const char* config_file_named();
-
 // The file --check-config named (after information_requested).
 const char* config_file_to_check();
-
-// Whether -r (--autorun) was given: the daemon keeps running after start-up.
-bool autorun_requested();
-
-// Whether stream `stream` was ever named with -s.
-bool stream_selected(int stream);
-
-// Clears the stream selection and the autorun flag, as at process start.
-void command_line_reset();

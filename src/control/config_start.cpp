@@ -7,17 +7,13 @@
 #include <cstring>
 #include <sys/stat.h>
 
-#include "control/command_line.h"
 #include "core/config_file.h"
-#include "core/settings.h"
-#include "core/stamp_config.h"
+#include "core/resolutions.h"
+#include "core/utf8.h"
 #include "overlay/fastosd/glyph_sets.h"
 #include "platform/platform.h"
 
 namespace {
-
-// The stream size of each glyph set, by resolution index, for the messages.
-const char* const kGlyphSetSizes[kFontResourceCount] = {"1920x1080", "1280x720", "848x480", "2496x1872"};
 
 // The first byte of `needed` that the glyph set does not hold, or null.
 // A character of several bytes is missing when its first byte is.
@@ -27,10 +23,11 @@ const char* first_missing(const FontResource& set, const char* needed) {
     return nullptr;
 }
 
-// The character that starts at `p`, as its UTF-8 bytes.
+// The character that starts at `p`, as its UTF-8 bytes (the texts checked
+// here are well-formed; a malformed byte is shown alone).
 void character_at(const char* p, char (&out)[5]) {
-    const auto lead = static_cast<unsigned char>(*p);
-    int length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 4;
+    int length = utf8_length(p);
+    if (length == 0) length = 1;
     int i = 0;
     for (; i < length && p[i] != '\0'; i++) out[i] = p[i];
     out[i] = '\0';
@@ -44,18 +41,18 @@ bool refuse_missing(const FontResource& set, int res_index, const char* path, co
     char shown[5];
     character_at(missing, shown);
     printf("%s: %s: the glyph set for %s has no character \"%s\"; the default is used\n", path, key,
-           kGlyphSetSizes[res_index], shown);
+           kResolutions[res_index].name, shown);
     return true;
 }
 
 // The same-as-fast-OSD mode draws from the boot loader's glyph sets: every
 // set that can be read now must hold what the chosen keys add to the texts.
-void check_glyph_sets(const char* path) {
-    StampConfig& c = g_stamp_config;
+void check_glyph_sets(const char* path, const char* prefix, StampConfig* config) {
+    StampConfig& c = *config;
     const DateOrder defaults_order = DateOrder::kMonthDayYear;
     if (c.date_order == defaults_order && !c.twelve_hour && !c.name_set) return;
     for (int res = 0; res < kFontResourceCount; res++) {
-        if (load_stream_font_resource_to_mem(res, true) != 0) continue;
+        if (load_stream_font_resource_to_mem(prefix, res, true) != 0) continue;
         const FontResource* set = loaded_glyph_set(res);
         if (set == nullptr) continue;
         static const char* const kSeparators[] = {"/", "/", "-", "."};
@@ -69,9 +66,9 @@ void check_glyph_sets(const char* path) {
 
 }  // namespace
 
-void load_stamp_configuration() {
-    g_stamp_config = default_stamp_config();
-    const char* named = config_file_named();
+void load_stamp_configuration(Stamp* stamp) {
+    stamp->config = default_stamp_config();
+    const char* named = stamp->config_path[0] != '\0' ? stamp->config_path : nullptr;
     char host_path[512];
     const char* path = named;
     const char* opened = named;
@@ -84,14 +81,8 @@ void load_stamp_configuration() {
         path = kDefaultConfigPath;
         opened = host_path;
     }
-    read_stamp_config_file(opened, path, &g_stamp_config);
-    if (static_cast<uint8_t>(g_settings.flag_linuxosd_same_fastosd) != 0) {
-        check_glyph_sets(path);
-    } else if (g_stamp_config.text_color_set) {
-        // The FreeType mode's texts take the colour (the glyph sets of the
-        // other mode keep the boot loader's).
-        for (TextItem& item : g_settings.text_items) memcpy(item.color, g_stamp_config.text_color, 3);
-    }
+    read_stamp_config_file(opened, path, &stamp->config);
+    if (stamp->mode == ComposeMode::kSameAsFastOsd) check_glyph_sets(path, stamp->prefix, &stamp->config);
 }
 
 int check_stamp_configuration(const char* path) {

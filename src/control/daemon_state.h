@@ -6,10 +6,10 @@
 // and never calls it; tests call it before every case.
 #pragma once
 
-// Releases every loaded bitmap and glyph set and stops the text library
-// (silently), then resets the settings record, the stream selection, the
-// tick timer's record, the overlay records and driver state, what each
-// stream has drawn, the text colour table and every read-once flag of the
-// status sources. The overlay buffer is not unmapped nor the driver closed:
-// whoever mapped or opened them releases them.
+// Releases every loaded picture and glyph set and stops the text library
+// (silently), then resets the tick timer's record, the running flag, the
+// overlay records and driver state, what each area remembers, the text
+// colour table and every read-once flag of the status sources. The stamp is
+// no state: each test builds its own. The overlay buffer is not unmapped nor
+// the driver closed: whoever mapped or opened them releases them.
 void reset_daemon_state();

@@ -7,62 +7,54 @@
 #include "control/boot_conditions.h"
 #include "control/stream_faults.h"
 #include "control/stream_readiness.h"
-#include "control/tick_timer.h"
-#include "core/settings.h"
+#include "core/resolutions.h"
+#include "overlay/buffer/record_check.h"
 #include "overlay/freetype/freetype_compose.h"
 #include "overlay/freetype/freetype_layout.h"
-#include "overlay/buffer/overlay_buffer.h"
-#include "overlay/buffer/record_check.h"
 #include "status/camera_id.h"
 #include "status/datetime_moon.h"
 #include "status/temperature_battery.h"
 
 namespace {
 
+// The clock every stream of this mode shows: the wall clock as it is, which
+// the debug line of each stream-pass calls stream 0.
+constexpr int kFreeTypeClockStream = 0;
+
 // One stream of the pass. Returns 1 when submitted, 0 when skipped, -1 when
 // the pass fails.
-int update_stream(int s) {
-    uint32_t width = 0, height = 0;
-    if (!stream_ready_for_pass(s, kFreeTypeFirstDataSlot, &width, &height)) return 0;
-    write_resource_dir(width, height);
-    const ResolutionLayout* layout = freetype_layout_for(width, height);
-    if (layout == nullptr) {
-        // On the 10 ms start-up tick the cause is said once; later, on every pass.
-        const StreamCause cause{StreamFault::unsupported_size, width, height};
-        if (say_stream_cause(s, cause, g_settings.tick_rearm_pending != 0))
-            printf("Not support resolution %dx%d  to auto do ovleray yet, stream_id:%d \n", static_cast<int>(width),
-                   static_cast<int>(height), s);
+int update_stream(const Stamp& stamp, int s, bool start_up_tick) {
+    FrameSize frame{};
+    if (!stream_ready_for_pass(s, kFreeTypeFirstDataSlot, &frame)) return 0;
+    const int res_index = resolution_index(frame.width, frame.height);
+    if (res_index < 0) {
+        const StreamCause cause{StreamFault::unsupported_size, frame.width, frame.height};
+        if (say_stream_cause(s, cause, start_up_tick))
+            printf("Not support resolution %dx%d  to auto do ovleray yet, stream_id:%d \n",
+                   static_cast<int>(frame.width), static_cast<int>(frame.height), s);
         return hide_undrawable_stream(s, cause);
     }
+    StreamView view;
+    freetype_stream_view(stamp, frame, res_index, &view);
 
-    update_datetime_moonphase_info();
-    if (g_settings.sensor_refresh_pending) update_temperature_battery();
-    write_battery_icon_path();  // the icon of this stream's resolution
-    apply_freetype_text_sizes(*layout);
-    read_camera_id();
-    // The readings' places depend on their lengths: after the refresh.
-    apply_freetype_positions(*layout);
-
-    if (compose_freetype_stream(s) < 0) return -1;
-    if (submit_checked_overlay_insert(s, kFreeTypeFirstDataSlot, FrameSize{width, height}) < 0) return -1;
+    const FreeTypeFont font{stamp.font_path, stamp.config.outline_width};
+    if (compose_freetype_stream(s, view, font, text_look(stamp)) < 0) return -1;
+    if (submit_checked_overlay_insert(s, kFreeTypeFirstDataSlot, frame) < 0) return -1;
     return 1;
 }
 
 }  // namespace
 
-int update_all_overlay() {
-    if (!g_settings.running) {
-        printf("Caught quit siganl, didn't insert overlay!!!\n");
-        return 0;
-    }
-    if (boot_conditions_say_exit()) exit_from_tick();
+void freetype_stream_view(const Stamp& stamp, FrameSize frame, int res_index, StreamView* view) {
+    const ResourceDir dir = resource_dir_of(stamp.prefix, frame);
+    ShownStatus status;
+    update_datetime_moonphase_info(stamp.config, kFreeTypeClockStream, &status.time);
+    status.sensors = take_sensor_readings(stamp.adc_channel);
+    status.camera_id = stamp.config.name_set ? stamp.config.camera_name : read_camera_id();
+    freetype_view(stamp, res_index, dir.path, status, view);
+}
 
-    const int submitted = update_selected_streams(update_stream);
-    if (submitted < 0) return -1;
-    // Once something is shown the texts only need to follow the clock.
-    if (submitted > 0 && g_settings.tick_rearm_pending) {
-        g_settings.tick_rearm_pending = 0;
-        slow_tick_timer(kFreeTypeTickMicroseconds);
-    }
-    return 0;
+int update_all_overlay(const Stamp& stamp, bool start_up_tick) {
+    if (boot_conditions_say_exit()) exit_from_tick();
+    return update_selected_streams(stamp, start_up_tick, update_stream);
 }

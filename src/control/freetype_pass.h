@@ -1,13 +1,23 @@
 // SPDX-License-Identifier: MIT
 //
 // The FreeType mode's pass over every selected stream: it decides which
-// streams are composed, writes the resolution's layout and refreshes what
-// they show, hands each one to the composition, submits it, and slows the
-// tick to once a second once something is shown.
+// streams are composed, reads what they show, computes each one's view, hands
+// it to the composition and submits it.
 #pragma once
 
-// One pass. Returns 0 (also when nothing was submitted), or -1 when a stream's
-// data exceeds its budget or a submission is refused. Ends the process
-// (status 0) when the system has left the boot-time file system and the boot
-// mode does not ask the daemon to stay.
-int update_all_overlay();
+#include "core/stamp.h"
+#include "core/stream_view.h"
+#include "overlay/buffer/record_check.h"
+
+// One pass of `stamp` (`start_up_tick`: the tick still runs at its start-up
+// period, and a lasting cause is said once). Returns 1 when a stream was
+// submitted, 0 when none was, or -1 when a stream's data exceeds its budget
+// or a submission is refused. Ends the process (status 0) when the system
+// has left the boot-time file system and the boot mode does not ask the
+// daemon to stay.
+int update_all_overlay(const Stamp& stamp, bool start_up_tick);
+
+// The view of a stream of `frame` (resolution `res_index`) as a pass
+// computes it: the clock read as it is, the sensor measured once per
+// process, the camera id or the configured name.
+void freetype_stream_view(const Stamp& stamp, FrameSize frame, int res_index, StreamView* view);

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <initializer_list>
 #include <poll.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -12,7 +13,6 @@
 #include "control/resources.h"
 #include "control/tick_timer.h"
 #include "control/update_tick.h"
-#include "core/settings.h"
 #include "overlay/buffer/overlay_buffer.h"
 #include "platform/platform.h"
 
@@ -91,29 +91,29 @@ int take_signals_synchronously() {
 
 bool termination_requested() {
     take_pending_signals(0);
-    return !g_settings.running;
+    return !daemon_running();
 }
 
 void handle_termination_signal(int signal_number) {
     printf("*******stampel_cpio Caught singnal:%d!!\n", signal_number);
-    g_settings.running = 0;
+    stop_daemon();
     stop_tick_timer();
 }
 
-void run_until_stopped() {
+void run_until_stopped(const Stamp& stamp) {
     start_tick_timer();
     // Made after start-up has set the clock: only later steps count.
     const int step_fd = platform_clock_step_fd();
-    while (g_settings.running) {
+    while (daemon_running()) {
         struct pollfd waits[2] = {{signal_fd, POLLIN, 0}, {step_fd, POLLIN, 0}};
         if (poll(waits, step_fd >= 0 ? 2 : 1, -1) <= 0) continue;
         bool pass_due = (waits[0].revents & POLLIN) != 0 && take_pending_signals(0);
         // A clock stepped by someone else (a time service) shows at once, and
         // the tick falls just after its seconds from then on.
         const bool stepped = step_fd >= 0 && (waits[1].revents & POLLIN) != 0 && platform_clock_stepped();
-        if (!g_settings.running) break;
-        if (pass_due || stepped) overlay_update_tick(SIGALRM);
-        if (stepped && g_settings.running) align_tick_timer();
+        if (!daemon_running()) break;
+        if (pass_due || stepped) overlay_update_tick(stamp);
+        if (stepped && daemon_running()) align_tick_timer();
     }
 }
 

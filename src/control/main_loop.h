@@ -10,22 +10,24 @@
 // up during a tick are delivered as one.
 #pragma once
 
+#include "core/stamp.h"
+
 // Ignores SIGPIPE, blocks SIGALRM and the termination signals (SIGINT,
 // SIGQUIT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2) and opens the signalfd that
 // delivers them. Returns 0, or -1 after a message.
 int take_signals_synchronously();
 
 // Takes the signals pending now without waiting; true once a termination
-// signal has been taken (its message printed, `running` cleared).
+// signal has been taken (its message printed, the daemon stopped).
 bool termination_requested();
 
 // Arms the tick timer (first expiry after 1 us, then every 10 ms) and runs a
-// tick for every expiry, until `running` is cleared. Every wake-up takes all
+// pass of `stamp` for every expiry, until the daemon is stopped. Every wake-up takes all
 // pending signals and a termination signal wins over the tick: the daemon
 // begins its shutdown within one pass of it, whatever the pass costs.
-void run_until_stopped();
+void run_until_stopped(const Stamp& stamp);
 
-// What a termination signal does: prints it, clears `running` and disarms
+// What a termination signal does: prints it, stops the daemon and disarms
 // the timer.
 void handle_termination_signal(int signal_number);
 

@@ -13,6 +13,3 @@ constexpr int kExitStartFailed = 255;
 // Runs the daemon; the signals must already be taken synchronously
 // (take_signals_synchronously). Returns the process's exit status.
 int stampel_main(int argc, char** argv);
-
-// Forgets that the camera id display flag was read, as at process start.
-void start_up_reset();

@@ -4,10 +4,8 @@
 
 #include <cstdio>
 
-#include "core/settings.h"
-#include "overlay/buffer/drawn_areas.h"
+#include "overlay/buffer/area_memory.h"
 #include "overlay/buffer/overlay_buffer.h"
-#include "overlay/buffer/text_memory.h"
 
 namespace {
 
@@ -60,8 +58,7 @@ int hide_undrawable_stream(int stream, const StreamCause& cause) {
         hidden_for[stream] = cause;
     }
     // Drawn afresh, as at start, once the cause clears.
-    for (int area = 0; area < kOverlayAreaCount; ++area) switch_area_off(stream, area);
-    forget_text_areas(stream);
+    forget_stream(stream);
     return 0;
 }
 

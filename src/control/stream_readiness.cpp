@@ -4,12 +4,10 @@
 
 #include <cstdio>
 
-#include "control/command_line.h"
-#include "core/bounded_text.h"
-#include "core/settings.h"
-#include "control/stream_faults.h"
-#include "overlay/buffer/overlay_buffer.h"
 #include "control/resource_watch.h"
+#include "control/stream_faults.h"
+#include "core/bounded_text.h"
+#include "overlay/buffer/overlay_buffer.h"
 
 namespace {
 
@@ -18,7 +16,7 @@ bool no_slot_said[kStreamCount];
 
 }  // namespace
 
-bool stream_ready_for_pass(int stream, int first_data_slot, uint32_t* width, uint32_t* height) {
+bool stream_ready_for_pass(int stream, int first_data_slot, FrameSize* frame) {
     // The buffer has eight data slots; nothing may be written past the last.
     if (stream + first_data_slot >= kStreamSlotCount) {
         if (!no_slot_said[stream]) printf("Stream %d has no data slot in the overlay buffer, skipped\n", stream);
@@ -31,19 +29,19 @@ bool stream_ready_for_pass(int stream, int first_data_slot, uint32_t* width, uin
         return false;
     }
     if (state != kStreamStateReady) return false;
-    if (get_stream_format(stream, width, height) < 0) {
+    if (get_stream_format(stream, &frame->width, &frame->height) < 0) {
         printf("get_stream_format error, stream_id:%d\n", stream);
         return false;
     }
     return true;
 }
 
-int update_selected_streams(int (*update_stream)(int stream)) {
+int update_selected_streams(const Stamp& stamp, bool start_up_tick, StreamPass update_stream) {
     notice_changed_resources();
     int submitted = 0;
     for (int s = 0; s < kStreamCount; s++) {
-        if (!stream_selected(s)) continue;
-        const int result = update_stream(s);
+        if (!stamp.streams[s]) continue;
+        const int result = update_stream(stamp, s, start_up_tick);
         if (result < 0) return -1;
         if (result > 0) {
             submitted = 1;
@@ -53,12 +51,13 @@ int update_selected_streams(int (*update_stream)(int stream)) {
     return submitted;
 }
 
-void write_resource_dir(uint32_t width, uint32_t height) {
-    // The trailing slash stays: paths built from the folder hold a doubled one.
-    // Written on every stream-pass: joined, as "%s/Qirel_Res/osd_res_8bit_%d_%d/" would write it.
-    join_field(g_settings.resource_dir, {g_settings.qirel_prefix_path, "/Qirel_Res/osd_res_8bit_",
-                                         padded_decimal(static_cast<int>(width)).text, "_",
-                                         padded_decimal(static_cast<int>(height)).text, "/"});
+ResourceDir resource_dir_of(const char* prefix, FrameSize frame) {
+    // Joined, as "%s/Qirel_Res/osd_res_8bit_%d_%d/" would write it: this runs
+    // on every stream-pass.
+    ResourceDir dir;
+    join_field(dir.path, {prefix, "/Qirel_Res/osd_res_8bit_", padded_decimal(static_cast<int>(frame.width)).text, "_",
+                          padded_decimal(static_cast<int>(frame.height)).text, "/"});
+    return dir;
 }
 
 void stream_readiness_reset() {

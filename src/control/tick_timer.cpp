@@ -72,6 +72,8 @@ void stop_tick_timer() {
     set_tick_timer(0, 0);
 }
 
+bool tick_timer_slowed() { return slow_period_us > 0; }
+
 const struct itimerval& tick_timer_value() { return tick_timer; }
 
 void tick_timer_reset() {

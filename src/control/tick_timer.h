@@ -41,6 +41,9 @@ void keep_tick_timer_in_phase(int64_t pass_started_ns);
 // Disarms the timer.
 void stop_tick_timer();
 
+// Whether the timer runs at a slowed period: a pass has shown an overlay.
+bool tick_timer_slowed();
+
 // Microseconds from wall-clock time `now_ns` to the next expiry that falls
 // kTickPhaseMicroseconds past a multiple of `period_microseconds`: 1 to
 // period_microseconds.

@@ -7,36 +7,53 @@
 #include "control/fastosd_pass.h"
 #include "control/freetype_pass.h"
 #include "control/tick_timer.h"
-#include "core/settings.h"
 #include "platform/platform.h"
 
 namespace {
 
+// Signals are taken synchronously (control/main_loop.h), so plain flags
+// suffice.
+bool running = true;
 // Set when a pass failed and so ended the daemon: it then exits with status 1.
 bool update_failed = false;
 
 void stop_after_failed_update(const char* message) {
     printf("%s\n", message);
-    g_settings.running = 0;
+    running = false;
     update_failed = true;
 }
 
 }  // namespace
 
-void overlay_update_tick(int /*signal_number*/) {
-    if (!g_settings.running) return;
+bool daemon_running() { return running; }
+
+void stop_daemon() { running = false; }
+
+void overlay_update_tick(const Stamp& stamp) {
+    if (!running) return;
     // Where in the second the pass began: a slowed tick that no longer falls
     // just after the wall clock's second (the clock was stepped) is aligned
     // again after the pass.
     const int64_t started = platform_time_ns();
-    if (static_cast<uint8_t>(g_settings.flag_linuxosd_same_fastosd) == 0) {
-        if (update_all_overlay() < 0) stop_after_failed_update("update_all_overlay failed!");
-    } else if (update_all_overlay_same_fastosd() < 0) {
-        stop_after_failed_update("update_all_overlay_same_fastosd failed!");
+    // On the 10 ms start-up tick a lasting cause is said once; later, on
+    // every pass.
+    const bool start_up_tick = !tick_timer_slowed();
+    const bool freetype = stamp.mode == ComposeMode::kFreeType;
+    const int submitted = freetype ? update_all_overlay(stamp, start_up_tick)
+                                   : update_all_overlay_same_fastosd(stamp, start_up_tick);
+    if (submitted < 0) {
+        stop_after_failed_update(freetype ? "update_all_overlay failed!" : "update_all_overlay_same_fastosd failed!");
+        return;
     }
-    if (g_settings.running) keep_tick_timer_in_phase(started);
+    // Once something is shown the texts only need to follow the clock.
+    if (submitted > 0 && start_up_tick)
+        slow_tick_timer(freetype ? kFreeTypeTickMicroseconds : kFastOsdTickMicroseconds);
+    keep_tick_timer_in_phase(started);
 }
 
 bool an_update_failed() { return update_failed; }
 
-void update_tick_reset() { update_failed = false; }
+void update_tick_reset() {
+    running = true;
+    update_failed = false;
+}

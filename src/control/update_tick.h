@@ -1,15 +1,27 @@
 // SPDX-License-Identifier: MIT
 //
-// The periodic update tick: one pass of the selected composition mode.
+// The periodic update tick: one pass of the stamp's composition mode, and
+// the tick's period, which this module alone decides.
 #pragma once
 
-// Runs one pass for every expiry of the tick timer; does nothing once
-// `running` is clear. A failed pass clears `running`.
-void overlay_update_tick(int signal_number);
+#include "core/stamp.h"
+
+// Whether the daemon is to go on: true from the start until a termination
+// signal or a failed pass stops it.
+bool daemon_running();
+
+// Stops the daemon: no pass runs any more, and the wait loop leaves.
+void stop_daemon();
+
+// Runs one pass of `stamp`'s mode, unless the daemon is stopped. While the
+// tick still runs at its start-up period, a pass that submitted an overlay
+// slows it to the mode's period (500 ms in the same-as-fast-OSD mode, 1 s in
+// the FreeType mode). A failed pass stops the daemon.
+void overlay_update_tick(const Stamp& stamp);
 
 // Whether a pass failed (its budget exceeded, its submission refused), which
 // ended the daemon.
 bool an_update_failed();
 
-// Forgets a failed pass, as at process start.
+// Running again, with no failed pass, as at process start.
 void update_tick_reset();

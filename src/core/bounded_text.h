@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 //
-// Writing texts and paths into the fixed-size fields of the settings record.
+// Writing texts and paths into fixed-size fields, never past their end.
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <initializer_list>
 
 // Formats into `field` of `size` bytes, never past its end. Returns false
@@ -32,4 +33,14 @@ bool join_bounded(char* field, size_t size, std::initializer_list<const char*> p
 template <size_t N>
 bool join_field(char (&field)[N], std::initializer_list<const char*> parts) {
     return join_bounded(field, N, parts);
+}
+
+// Copies `text` into `field`, cut to fit as "%s" would be: a bound and a
+// block copy, for the texts a pass copies on every stream.
+template <size_t N>
+void copy_field(char (&field)[N], const char* text) {
+    static_assert(N > 0, "a field holds at least its terminator");
+    const size_t length = strnlen(text, N - 1);
+    memcpy(field, text, length);
+    field[length] = '\0';
 }

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 
+#include "core/resolutions.h"
+#include "core/utf8.h"
 #include "platform/regular_file.h"
 
 namespace {
@@ -53,37 +55,8 @@ bool parse_int(const char* value, int low, int high, int* out) {
     return true;
 }
 
-// Whether `text` is well-formed UTF-8 without control characters: the
-// camera name is drawn as it is, character by character.
-bool printable_utf8(const char* text) {
-    const auto* s = reinterpret_cast<const unsigned char*>(text);
-    while (*s != 0) {
-        int more = 0;
-        uint32_t code = *s;
-        if (code < 0x80) {
-            if (code < 0x20 || code == 0x7F) return false;
-        } else if ((code & 0xE0) == 0xC0) { more = 1; code &= 0x1F; }
-        else if ((code & 0xF0) == 0xE0) { more = 2; code &= 0x0F; }
-        else if ((code & 0xF8) == 0xF0) { more = 3; code &= 0x07; }
-        else return false;
-        ++s;
-        for (int i = 0; i < more; i++, ++s) {
-            if ((*s & 0xC0) != 0x80) return false;
-            code = (code << 6) | (*s & 0x3F);
-        }
-        // Over-long forms, surrogates and numbers past Unicode are refused.
-        static const uint32_t kSmallest[4] = {0, 0x80, 0x800, 0x10000};
-        if (code < kSmallest[more] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return false;
-    }
-    return true;
-}
-
 const char* const kItemKeys[kStampItemCount] = {"show_logo", "show_battery", "show_moon", "show_temperature",
                                                 "show_camera_id", "show_date", "show_time"};
-const char* const kPixelSizeKeys[kPixelSizeResolutions] = {"pixel_size_2496x1872", "pixel_size_1920x1080",
-                                                           "pixel_size_1280x720", "pixel_size_848x480"};
-// The text box height of each resolution: a larger font would be cut.
-const int kLargestPixelSize[kPixelSizeResolutions] = {48, 48, 24, 24};
 constexpr int kSmallestPixelSize = 8;
 constexpr int kLargestOutline = 4;
 
@@ -170,12 +143,14 @@ int apply_key(const LineContext& at, const char* value, StampConfig* c) {
         c->outline_width = static_cast<uint8_t>(width);
         return 0;
     }
-    for (int i = 0; i < kPixelSizeResolutions; i++) {
-        if (strcmp(key, kPixelSizeKeys[i]) == 0) {
+    for (int i = 0; i < kResolutionCount; i++) {
+        if (strcmp(key, kResolutions[i].pixel_size_key) == 0) {
+            // Up to the text box height: a larger font would be cut.
+            const int largest = kResolutions[i].largest_pixel_size;
             int size = 0;
-            if (!parse_int(value, kSmallestPixelSize, kLargestPixelSize[i], &size)) {
+            if (!parse_int(value, kSmallestPixelSize, largest, &size)) {
                 char expected[32];
-                snprintf(expected, sizeof expected, "%d to %d", kSmallestPixelSize, kLargestPixelSize[i]);
+                snprintf(expected, sizeof expected, "%d to %d", kSmallestPixelSize, largest);
                 say_bad_value(at, value, expected);
                 return 1;
             }

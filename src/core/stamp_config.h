@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "core/posix_tz.h"
+#include "core/resolutions.h"
 
 enum class DateOrder : uint8_t { kMonthDayYear, kDayMonthYear, kYearMonthDay, kDayMonthYearDots };
 
@@ -18,9 +19,6 @@ enum class TemperatureUnits : uint8_t { kBoth, kFahrenheit, kCelsius };
 enum StampItem : uint8_t {
     kItemLogo, kItemBattery, kItemMoon, kItemTemperature, kItemCameraId, kItemDate, kItemTime, kStampItemCount
 };
-
-// Supported stream sizes in the FreeType mode's order of pixel-size keys.
-constexpr int kPixelSizeResolutions = 4;
 
 struct StampConfig {
     DateOrder date_order;
@@ -36,20 +34,8 @@ struct StampConfig {
     uint8_t text_color[3];    // red, green, blue
     uint8_t outline_width;    // pixels; 0: no outline
     uint8_t outline_color[3];
-    uint8_t pixel_size[kPixelSizeResolutions];  // 0: the layout's own; 2496x1872, 1920x1080, 1280x720, 848x480
+    uint8_t pixel_size[kResolutionCount];  // by resolution index; 0: the layout's own
 };
-
-extern StampConfig g_stamp_config;
 
 // The defaults: what the daemon shows without a configuration file.
 StampConfig default_stamp_config();
-
-// Whether item `item` is shown.
-inline bool stamp_item_shown(StampItem item) { return g_stamp_config.shown[item]; }
-
-// Whether text slot `slot` (core/settings.h) is shown: the readings also
-// follow the chosen unit.
-bool text_slot_shown(int slot);
-
-// Whether bitmap slot `slot` is shown (the unit pictures follow the unit).
-bool bmp_slot_shown(int slot);

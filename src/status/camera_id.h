@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 //
-// The camera identifier shown in text slot 0.
+// The camera identifier the boot loader publishes.
 #pragma once
 
-// Reads the identifier the boot loader publishes ("kx_camraidstr", its first
-// word, at most 254 characters) into text slot 0, once per process: later
-// calls return at once, also after a failed read. A missing property is
-// reported and leaves the slot's text as it was.
-void read_camera_id();
+// The identifier ("kx_camraidstr", its first word, at most 254 characters),
+// read from the device tree by the first call of the process: later calls
+// return it at once, also after a failed read. A missing property is
+// reported, and the boot loader's placeholder "ZEBU" stays.
+const char* read_camera_id();
 
 // Forgets that the identifier was read, as at process start.
 void camera_id_reset();

@@ -7,7 +7,6 @@
 #include <ctime>
 
 #include "core/bounded_text.h"
-#include "core/settings.h"
 #include "core/stamp_config.h"
 #include "platform/platform.h"
 #include "status/device_tree.h"
@@ -26,7 +25,16 @@ StatusClock status_clock[kStreamCount];
 bool time_zone_looked_for = false;
 bool time_zone_found = false;
 
+// What was shown last; before the first reading, the boot loader's own
+// placeholders.
+const ShownTime kPlaceholders{"03/08/2021", "20:01:52", 15};
+ShownTime last_shown = kPlaceholders;
+
 const uint16_t lunar_days_before_month[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+
+// Days of a common and of a leap year before the first of each month.
+const int32_t days_before_month[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+const int32_t days_before_month_leap[12] = {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335};
 
 // One entry per lunar year, the first beginning on 1921-02-08. Bits 0-12:
 // month sizes, first month in the highest bit used (12 for a year of 13
@@ -50,7 +58,7 @@ const uint32_t lunar_year_table[100] = {
 // anchored on 1977, rounded by the tenths digit.
 uint8_t moon_phase_by_formula(int year, uint8_t month, uint8_t day) {
     const bool leap = is_leap_year(static_cast<uint16_t>(year)) != 0;
-    const int32_t* before = leap ? g_settings.days_before_month_leap : g_settings.days_before_month;
+    const int32_t* before = leap ? days_before_month_leap : days_before_month;
     const int doy = before[month - 1] + day;
     // Floor division keeps the remainder in 0..3 for years before 1977 too,
     // so a clock that was never set (1970) still lands in range.
@@ -156,14 +164,14 @@ time_t stream1_seconds() {
 
 }  // namespace
 
-int update_datetime_moonphase_info() {
+int update_datetime_moonphase_info(const StampConfig& config, int clock_stream, ShownTime* shown) {
     time_t t;
-    if (g_update_stream_id == 1) {
+    if (clock_stream == 1) {
         t = stream1_seconds();
     } else {
         t = platform_time();
-        printf("[%s:%d] g_update_stream_id:%d t:%lld\n", "update_datetime_moonphase_info", 1758,
-               static_cast<int>(g_update_stream_id), static_cast<long long>(t));
+        printf("[%s:%d] g_update_stream_id:%d t:%lld\n", "update_datetime_moonphase_info", 1758, clock_stream,
+               static_cast<long long>(t));
     }
 
     // A board without the time-zone property shows the clock all the same;
@@ -178,34 +186,31 @@ int update_datetime_moonphase_info() {
     // also the one whose moon is shown. A time too close to the end of the
     // range to take an offset is shown as it is.
     time_t local = t;
-    if (g_stamp_config.zone_set && t < kZoneRange && t > -kZoneRange)
-        local = t + posix_tz_offset(g_stamp_config.zone, static_cast<int64_t>(t));
+    if (config.zone_set && t < kZoneRange && t > -kZoneRange)
+        local = t + posix_tz_offset(config.zone, static_cast<int64_t>(t));
+    // A time the calendar cannot hold shows what was shown last.
     struct tm tm_local;
-    if (gmtime_r(&local, &tm_local) == nullptr) return 0;
+    if (gmtime_r(&local, &tm_local) == nullptr) {
+        *shown = last_shown;
+        return 0;
+    }
     const int year = tm_local.tm_year + 1900;
     const int month = tm_local.tm_mon + 1;
     const int day = tm_local.tm_mday;
 
-    const int icon = 30 - get_moon_phase(static_cast<uint16_t>(year), static_cast<uint8_t>(month),
-                                         static_cast<uint8_t>(day));
-    BmpItem& moon = g_settings.bmp_items[kBmpMoon];
-    // A resource folder too long for the field leaves a cut path, which the
-    // bitmap insertion reports when it cannot open it.
-    // Joined rather than formatted (this runs on every stream-pass), as
-    // "%s/moon/moon%02d-8bit.bmp", "%02d:%02d:%02d" and "%02d/%02d/%04d" would.
-    join_field(moon.path, {g_settings.resource_dir, "/moon/moon", padded_decimal(icon, 2).text, "-8bit.bmp"});
-
-    TextItem& time_text = g_settings.text_items[kTextTime];
-    write_time_text(time_text.text, sizeof time_text.text, tm_local.tm_hour, tm_local.tm_min, tm_local.tm_sec);
-    TextItem& date_text = g_settings.text_items[kTextDate];
-    write_date_text(date_text.text, sizeof date_text.text, year, month, day);
+    shown->moon_icon = 30 - get_moon_phase(static_cast<uint16_t>(year), static_cast<uint8_t>(month),
+                                           static_cast<uint8_t>(day));
+    write_time_text(config.twelve_hour, shown->time, sizeof shown->time, tm_local.tm_hour, tm_local.tm_min,
+                    tm_local.tm_sec);
+    write_date_text(config.date_order, shown->date, sizeof shown->date, year, month, day);
+    last_shown = *shown;
     return 0;
 }
 
 // Joined rather than formatted (this runs on every stream-pass), as
 // "%02d:%02d:%02d", "%02d/%02d/%04d" and the like would.
-void write_time_text(char* out, size_t size, int hour, int minute, int second) {
-    if (!g_stamp_config.twelve_hour) {
+void write_time_text(bool twelve_hour, char* out, size_t size, int hour, int minute, int second) {
+    if (!twelve_hour) {
         join_bounded(out, size, {padded_decimal(hour, 2).text, ":", padded_decimal(minute, 2).text, ":",
                                  padded_decimal(second, 2).text});
         return;
@@ -216,11 +221,11 @@ void write_time_text(char* out, size_t size, int hour, int minute, int second) {
                              padded_decimal(second, 2).text, hour < 12 ? " AM" : " PM"});
 }
 
-void write_date_text(char* out, size_t size, int year, int month, int day) {
+void write_date_text(DateOrder order, char* out, size_t size, int year, int month, int day) {
     const NumberText y = padded_decimal(year, 4);
     const NumberText m = padded_decimal(month, 2);
     const NumberText d = padded_decimal(day, 2);
-    switch (g_stamp_config.date_order) {
+    switch (order) {
     case DateOrder::kMonthDayYear: join_bounded(out, size, {m.text, "/", d.text, "/", y.text}); break;
     case DateOrder::kDayMonthYear: join_bounded(out, size, {d.text, "/", m.text, "/", y.text}); break;
     case DateOrder::kYearMonthDay: join_bounded(out, size, {y.text, "-", m.text, "-", d.text}); break;
@@ -236,4 +241,5 @@ void datetime_moon_reset() {
     for (StatusClock& clock : status_clock) clock = StatusClock{};
     time_zone_looked_for = false;
     time_zone_found = false;
+    last_shown = kPlaceholders;
 }

@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/stamp_config.h"
+#include "core/stream_view.h"
+
 // The clock the date refresher shows for a stream (only stream 1 keeps one).
 struct StatusClock {
     uint8_t boot_secs_loaded;  // the boot loader's seconds have been read
@@ -24,27 +27,29 @@ constexpr int64_t kLongestClockHoldSeconds = 10;
 // still be a time (start-up sets the clock one second past it).
 constexpr uint64_t kLargestBootSeconds = static_cast<uint64_t>(INT64_MAX) - 1;
 
-// Refreshes the date text (slot 3, "MM/DD/YYYY"), the time text (slot 4,
-// "HH:MM:SS", UTC) and the moon icon path (bitmap slot 4) from the clock, or
-// in the date order, clock and time zone the configuration chose (the moon
-// of the local date).
-// For stream 1 the shown clock starts from the seconds the boot loader's
-// fast on-screen display showed last and follows the clock, with one
-// exception: when the clock is behind the shown time by at most
+// Reads the clock a stream shows and writes its date and time texts and moon
+// number into `*shown` (what the date and time items and the moon show), in the configured date order, clock and time zone
+// (UTC without one; the moon of the local date). `clock_stream` 1 is the
+// stream whose shown clock starts from the seconds the boot loader's fast
+// on-screen display showed last and follows the clock, with one exception:
+// when the clock is behind the shown time by at most
 // kLongestClockHoldSeconds (a time-sync correction), the shown time holds
 // until the clock has caught up, so that no second is shown twice; it holds
 // for at most kLongestClockHoldSeconds of running clock. A step ahead, and a
-// larger step back, are followed at once. The time-zone property of the
-// device tree is looked for once; without it the clock is shown all the same
-// (its value is not applied either way). Always returns 0.
-int update_datetime_moonphase_info();
+// larger step back, are followed at once. Any other number reads the clock
+// as it is and says so in one line, "[update_datetime_moonphase_info:1758]
+// g_update_stream_id:<clock_stream> t:<seconds>" (the FreeType mode reads
+// it as stream 0). The time-zone property of the device tree is looked for
+// once; without it the clock is shown all the same (its value is not
+// applied either way). Always returns 0.
+int update_datetime_moonphase_info(const StampConfig& config, int clock_stream, ShownTime* shown);
 
-// The time text in the configured clock: "HH:MM:SS", or "hh:MM:SS AM" /
+// The time text: "HH:MM:SS", or in the 12-hour clock "hh:MM:SS AM" /
 // "hh:MM:SS PM" with 12 for the hours 0 and 12.
-void write_time_text(char* out, size_t size, int hour, int minute, int second);
+void write_time_text(bool twelve_hour, char* out, size_t size, int hour, int minute, int second);
 
-// The date text in the configured order (month is 1 to 12).
-void write_date_text(char* out, size_t size, int year, int month, int day);
+// The date text in `order` (month is 1 to 12).
+void write_date_text(DateOrder order, char* out, size_t size, int year, int month, int day);
 
 // Lunar day (moon age) of a Gregorian date, 1 to 30. Dates of 2000 to 2020
 // come from the lunar-year table; every other year from an approximation.

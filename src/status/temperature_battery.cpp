@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include "core/bounded_text.h"
-#include "core/settings.h"
 #include "platform/platform.h"
 #include "status/device_tree.h"
 
@@ -40,11 +39,13 @@ const int kSensorPowerGpios[] = {52, 53};
 // Set before the battery property is read, so that a missing one is not
 // retried.
 bool battery_index_read = false;
+int32_t battery_index = 1;
 
-// The battery icon number the refresh settled on (-1 when the property was
-// missing), for every stream's own resource folder; valid once refreshed.
-int32_t battery_icon = 0;
-bool battery_icon_known = false;
+// The readings of the one measurement a process makes; until then the boot
+// loader's placeholders.
+const SensorReadings kPlaceholders{"100", "100", 1};
+SensorReadings readings = kPlaceholders;
+bool measured = false;
 
 // Sets a GPIO line to 1. The value file takes the whole nine-byte record in
 // one write: the digit followed by eight NUL bytes.
@@ -62,10 +63,10 @@ void set_gpio_high(int gpio) {
 
 }  // namespace
 
-int read_adc_value(uint32_t* value) {
+int read_adc_value(int32_t adc_channel, uint32_t* value) {
     char path[256];
     snprintf(path, sizeof path, "/sys/devices/platform/e8000000.apb/e801d000.adc/iio:device0/in_voltage%d_raw",
-             static_cast<int>(g_settings.qz_adc_channel_num));
+             static_cast<int>(adc_channel));
     File f(platform_fopen(path, "r"), &fclose);
     if (!f) {
         printf("Open %s error \n", path);
@@ -77,13 +78,13 @@ int read_adc_value(uint32_t* value) {
     return 0;
 }
 
-int get_temperature_index() {
+int get_temperature_index(int32_t adc_channel) {
     for (int gpio : kSensorPowerGpios) set_gpio_high(gpio);
     // Let the sensor settle after power-up before sampling.
     usleep(5);
 
     uint32_t v = 0;
-    read_adc_value(&v);  // on failure the reading counts as 0
+    read_adc_value(adc_channel, &v);  // on failure the reading counts as 0
 
     if (v > temperature_lut[kLutSize - 1]) return kAboveTable;
     int lo = 0;
@@ -99,43 +100,34 @@ int get_temperature_index() {
     return lo;
 }
 
-int update_temperature_battery() {
-    const int fahrenheit = get_temperature_index() + kFahrenheitOfIndexZero;
+int update_temperature_battery(int32_t adc_channel) {
+    const int fahrenheit = get_temperature_index(adc_channel) + kFahrenheitOfIndexZero;
     const int celsius = (fahrenheit - 32) * 5 / 9;  // truncates toward zero
-    TextItem& f_text = g_settings.text_items[kTextFahrenheit];
-    snprintf(f_text.text, sizeof f_text.text, "%d", fahrenheit);
-    TextItem& c_text = g_settings.text_items[kTextCelsius];
-    snprintf(c_text.text, sizeof c_text.text, "%d", celsius);
+    snprintf(readings.fahrenheit, sizeof readings.fahrenheit, "%d", fahrenheit);
+    snprintf(readings.celsius, sizeof readings.celsius, "%d", celsius);
 
-    int32_t battery = g_settings.battery_index;
+    int32_t battery = battery_index;
     if (!battery_index_read) {
         battery_index_read = true;
-        if (device_tree_read_int("kx_camera_bat_index", &g_settings.battery_index) == 0) {
-            battery = g_settings.battery_index;
+        if (device_tree_read_int("kx_camera_bat_index", &battery_index) == 0) {
+            battery = battery_index;
         } else {
             battery = -1;
         }
     }
-    battery_icon = battery;
-    battery_icon_known = true;
-    write_battery_icon_path();
-
-    g_settings.sensor_refresh_pending = 0;
+    readings.battery_icon = battery;
+    measured = true;
     return 0;
 }
 
-void write_battery_icon_path() {
-    if (!battery_icon_known) return;
-    BmpItem& icon = g_settings.bmp_items[kBmpBattery];
-    // The number is the icon's as given, with no bounds check: a number
-    // without an icon names a missing file, which the bitmap insertion
-    // reports. A resource folder too long for the field leaves a cut path.
-    join_field(icon.path, {g_settings.resource_dir, "/battery/ba", padded_decimal(static_cast<int>(battery_icon), 2).text,
-                           "-8bit.bmp"});
+const SensorReadings& take_sensor_readings(int32_t adc_channel) {
+    if (!measured) update_temperature_battery(adc_channel);
+    return readings;
 }
 
 void temperature_battery_reset() {
     battery_index_read = false;
-    battery_icon = 0;
-    battery_icon_known = false;
+    battery_index = 1;
+    readings = kPlaceholders;
+    measured = false;
 }

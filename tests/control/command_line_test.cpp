@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "control/command_line.h"
-#include "control/daemon_state.h"
-#include "core/settings.h"
+#include "core/stamp.h"
 
 namespace {
 
@@ -17,14 +16,17 @@ struct Parsed {
     std::string out;
 };
 
+// The stamp the last parse read the options into.
+Stamp stamp;
+
 Parsed parse(std::vector<std::string> args) {
-    reset_daemon_state();
+    stamp = default_stamp();
     args.insert(args.begin(), "stampel");
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     testing::internal::CaptureStdout();
-    int result = parse_command_line(static_cast<int>(args.size()), argv.data());
+    int result = parse_command_line(static_cast<int>(args.size()), argv.data(), &stamp);
     fflush(stdout);
     return {result, testing::internal::GetCapturedStdout()};
 }
@@ -32,7 +34,7 @@ Parsed parse(std::vector<std::string> args) {
 std::vector<int> enabled_streams() {
     std::vector<int> streams;
     for (int s = 0; s < kStreamCount; s++)
-        if (stream_selected(s)) streams.push_back(s);
+        if (stamp.streams[s]) streams.push_back(s);
     return streams;
 }
 
@@ -62,20 +64,20 @@ TEST(CommandLine, StreamListCases) {
         EXPECT_EQ(p.result, c.result);
         EXPECT_EQ(p.out, c.out);
         EXPECT_EQ(enabled_streams(), c.enabled);
-        EXPECT_EQ(g_settings.stream_id, c.stream_id);
+        EXPECT_EQ(stamp.first_stream, c.stream_id);
     }
 }
 
 TEST(CommandLine, AutorunLongFormSwallowsItsArgumentShortFormDoesNot) {
     Parsed p = parse({"--autorun", "-s", "1"});
-    EXPECT_TRUE(autorun_requested());
+    EXPECT_TRUE(stamp.autorun);
     EXPECT_TRUE(enabled_streams().empty());
     p = parse({"--autorun"});
     EXPECT_EQ(p.result, -1);
     EXPECT_EQ(p.out, "unknown option found: ?\n");
     p = parse({"-r"});
     EXPECT_EQ(p.result, 0);
-    EXPECT_TRUE(autorun_requested());
+    EXPECT_TRUE(stamp.autorun);
 }
 
 TEST(CommandLine, ValueOptions) {
@@ -109,32 +111,37 @@ TEST(CommandLine, ValueOptions) {
     }
 }
 
+// Only the low byte of -f decides the mode: 256 is the FreeType mode. A
+// later -f without a number keeps the one before.
 TEST(CommandLine, StoresValuesEvenWhenRefused) {
     parse({"-f", "256"});
-    EXPECT_EQ(g_settings.flag_linuxosd_same_fastosd, 256);
+    EXPECT_EQ(stamp.mode, ComposeMode::kFreeType);
+    Parsed p = parse({"-f", "257", "-f", "x"});
+    EXPECT_EQ(p.out, "flag_linuxosd_same_fastosd:1\nflag_linuxosd_same_fastosd:1\n");
+    EXPECT_EQ(stamp.mode, ComposeMode::kSameAsFastOsd);
     parse({"-c", "7"});
-    EXPECT_EQ(g_settings.qz_adc_channel_num, 7);
+    EXPECT_EQ(stamp.adc_channel, 7);
     parse({"-l", "/a.ttf", "-p", "/res"});
-    EXPECT_STREQ(g_settings.ttf_font_path, "/a.ttf");
-    EXPECT_STREQ(g_settings.qirel_prefix_path, "/res");
+    EXPECT_STREQ(stamp.font_path, "/a.ttf");
+    EXPECT_STREQ(stamp.prefix, "/res");
 }
 
 TEST(CommandLine, RefusesPathsTooLongForTheirFields) {
     const std::string font_ok(127, 'f'), font_long(128, 'f');
     const std::string prefix_ok(39, 'p'), prefix_long(40, 'p');
     EXPECT_EQ(parse({"-l", font_ok}).result, 0);
-    EXPECT_EQ(std::string(g_settings.ttf_font_path), font_ok);
+    EXPECT_EQ(std::string(stamp.font_path), font_ok);
 
     Parsed p = parse({"-l", font_long});
     EXPECT_EQ(p.result, -1);
     EXPECT_EQ(p.out, "Argument of -l is too long: at most 127 characters\n");
-    EXPECT_STREQ(g_settings.ttf_font_path, "/etc/init.d/Qirel_Res/ttf/vector.ttf");
+    EXPECT_STREQ(stamp.font_path, "/etc/init.d/Qirel_Res/ttf/vector.ttf");
 
     EXPECT_EQ(parse({"-p", prefix_ok}).result, 0);
     p = parse({"--qirel_prefix_path", prefix_long});
     EXPECT_EQ(p.result, -1);
     EXPECT_EQ(p.out, "Argument of -p is too long: at most 39 characters\n");
-    EXPECT_STREQ(g_settings.qirel_prefix_path, "/etc/init.d/");
+    EXPECT_STREQ(stamp.prefix, "/etc/init.d/");
 }
 
 TEST(CommandLine, UsageText) {

@@ -12,8 +12,7 @@
 #include "control/command_line.h"
 #include "control/config_start.h"
 #include "control/daemon_state.h"
-#include "core/settings.h"
-#include "core/stamp_config.h"
+#include "core/stamp.h"
 #include "support/fastosd_resources.h"
 #include "support/request_log.h"
 #include "support/sim_root.h"
@@ -108,30 +107,30 @@ TEST_F(GlyphRefusalTest, CharactersTheGlyphSetLacksAreRefusedKeyByKey) {
     write_test_glyph_set(root, 3, glyphs);
     root.write_file("etc/stampel.conf",
                     "date_order = DD.MM.YYYY\nclock = 12h\ncamera_name = GATE 3\n");
-    g_settings.flag_linuxosd_same_fastosd = 1;
+    Stamp stamp = default_stamp();
     testing::internal::CaptureStdout();
-    load_stamp_configuration();
+    load_stamp_configuration(&stamp);
     std::string out = testing::internal::GetCapturedStdout();
     const std::string path = "/etc/stampel.conf";
     EXPECT_EQ(out, path + ": date_order: the glyph set for 1920x1080 has no character \".\"; the default is used\n");
-    EXPECT_EQ(g_stamp_config.date_order, DateOrder::kMonthDayYear);
-    EXPECT_TRUE(g_stamp_config.twelve_hour);
-    EXPECT_TRUE(g_stamp_config.name_set);
+    EXPECT_EQ(stamp.config.date_order, DateOrder::kMonthDayYear);
+    EXPECT_TRUE(stamp.config.twelve_hour);
+    EXPECT_TRUE(stamp.config.name_set);
 
     root.write_file("etc/stampel.conf", "date_order = YYYY-MM-DD\ncamera_name = Tor S\xc3\xbc" "d\n");
     testing::internal::CaptureStdout();
-    load_stamp_configuration();
+    load_stamp_configuration(&stamp);
     out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, path + ": camera_name: the glyph set for 1920x1080 has no character \"o\"; the default is used\n");
-    EXPECT_EQ(g_stamp_config.date_order, DateOrder::kYearMonthDay);
-    EXPECT_FALSE(g_stamp_config.name_set);
+    EXPECT_EQ(stamp.config.date_order, DateOrder::kYearMonthDay);
+    EXPECT_FALSE(stamp.config.name_set);
 
     // The FreeType mode draws from the font: nothing is refused there.
-    g_settings.flag_linuxosd_same_fastosd = 0;
+    stamp.mode = ComposeMode::kFreeType;
     testing::internal::CaptureStdout();
-    load_stamp_configuration();
+    load_stamp_configuration(&stamp);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_TRUE(g_stamp_config.name_set);
+    EXPECT_TRUE(stamp.config.name_set);
 }
 
 }  // namespace

@@ -17,7 +17,8 @@
 #include "control/fastosd_pass.h"
 #include "control/freetype_pass.h"
 #include "control/tick_timer.h"
-#include "core/settings.h"
+#include "core/resolutions.h"
+#include "core/stamp.h"
 #include "core/stamp_config.h"
 #include "platform/sim/sim_clock.h"
 #include "support/fastosd_resources.h"
@@ -37,8 +38,7 @@ std::string file_bytes(const char* path) {
     return ss.str();
 }
 
-void configure() {
-    StampConfig& c = g_stamp_config;
+void configure(StampConfig& c) {
     c.date_order = DateOrder::kDayMonthYearDots;
     c.twelve_hour = true;
     ASSERT_TRUE(parse_posix_tz("CET-1CEST,M3.5.0,M10.5.0/3", &c.zone));
@@ -72,18 +72,21 @@ TEST_P(ConfiguredAllocations, SteadyPassesAllocateNothing) {
     write_test_icons(root_, "osd_res_8bit_1920_1080");
     root_.write_file(kCameraFont, file_bytes(kHostFont));
     ASSERT_TRUE(map_sim_overlay(root_, {"stream 1 2 1920 1080"}));
-    select_streams({1});
-    configure();
+    Stamp stamp = default_stamp();
+    select_streams(&stamp, {1});
+    configure(stamp.config);
     if (freetype) {
-        g_settings.flag_linuxosd_same_fastosd = 0;
-        for (TextItem& item : g_settings.text_items) snprintf(item.font_path, sizeof item.font_path, "%s", kCameraFont);
-        ASSERT_EQ(text2bitmap_lib_init(&g_settings.text_pixel_type), 0);
+        stamp.mode = ComposeMode::kFreeType;
+        snprintf(stamp.font_path, sizeof stamp.font_path, "%s", kCameraFont);
+        ASSERT_EQ(text2bitmap_lib_init(&kTextPixels), 0);
     }
     // 2024-03-30 23:58:00 UTC: summer time begins an hour later (01:00 UTC).
     int64_t clock = 1711843080;
     auto pass = [&] {
         sim_clock_fix(++clock);
-        return freetype ? update_all_overlay() : update_all_overlay_same_fastosd();
+        const int result =
+            freetype ? update_all_overlay(stamp, false) : update_all_overlay_same_fastosd(stamp, false);
+        return result < 0 ? -1 : 0;
     };
     // The passes' lines go to /dev/null, the test's report stays.
     fflush(stdout);
@@ -105,8 +108,17 @@ TEST_P(ConfiguredAllocations, SteadyPassesAllocateNothing) {
     close(null);
     EXPECT_EQ(failed, 0);
     // The passes drew the configured texts, past the change to summer time.
-    EXPECT_STREQ(g_settings.text_items[kTextDate].text, "31.03.2024");
-    EXPECT_STREQ(g_settings.text_items[kTextTime].text, "03:02:00 AM");
+    StreamView view;
+    const FrameSize frame{1920, 1080};
+    testing::internal::CaptureStdout();
+    if (freetype) {
+        freetype_stream_view(stamp, frame, resolution_index(1920, 1080), &view);
+    } else {
+        fastosd_stream_view(stamp, 1, frame, resolution_index(1920, 1080), &view);
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_STREQ(view.texts[kTextDate].text, "31.03.2024");
+    EXPECT_STREQ(view.texts[kTextTime].text, "03:02:00 AM");
     if (before < 0) GTEST_SKIP() << "allocations are not counted in this build";
     EXPECT_EQ(after - before, 0);
 }

@@ -8,11 +8,10 @@
 #include <functional>
 #include <string>
 
-#include "control/command_line.h"
 #include "control/fastosd_pass.h"
+#include "control/tick_timer.h"
 #include "control/update_tick.h"
-#include "core/settings.h"
-#include "core/stamp_config.h"
+#include "core/stamp.h"
 #include "overlay/buffer/overlay_buffer.h"
 #include "support/fastosd_resources.h"
 #include "support/mapped_buffer.h"
@@ -35,18 +34,22 @@ protected:
 
     bool start(const std::vector<std::string>& driver_lines, std::initializer_list<int> streams) {
         if (!map_sim_overlay(root, driver_lines)) return false;
-        select_streams(streams);
+        stamp = default_stamp();
+        select_streams(&stamp, streams);
+        submitted = false;
         return true;
     }
 
-    // One pass, returning its result and what it printed.
+    // One pass, as the tick runs it (at the start-up period until a pass
+    // submitted), returning 0 or -1 and what it printed.
     int pass(std::string* out = nullptr) {
         testing::internal::CaptureStdout();
-        int result = update_all_overlay_same_fastosd();
+        last_result = update_all_overlay_same_fastosd(stamp, !submitted);
+        if (last_result > 0) submitted = true;
         fflush(stdout);
         std::string printed = testing::internal::GetCapturedStdout();
         if (out) *out = printed;
-        return result;
+        return last_result < 0 ? -1 : 0;
     }
 
     std::vector<LoggedRequest> inserts() const {
@@ -54,6 +57,9 @@ protected:
     }
 
     TempSimRoot root;
+    Stamp stamp = default_stamp();
+    bool submitted = false;  // a pass submitted: the tick runs at its slow period
+    int last_result = 0;
 };
 
 TEST_F(FastOsdTick, NoStreamSelectedSubmitsNothingAndKeepsThePeriod) {
@@ -62,14 +68,14 @@ TEST_F(FastOsdTick, NoStreamSelectedSubmitsNothingAndKeepsThePeriod) {
     EXPECT_EQ(pass(), 0);
     EXPECT_TRUE(inserts().empty());
     EXPECT_TRUE(requests_named(read_request_log(root.path()), "stream_state").empty());
-    EXPECT_EQ(g_settings.fastosd_tick_rearm_pending, 1);
+    EXPECT_EQ(last_result, 0);
 }
 
 TEST_F(FastOsdTick, ComposesAndSubmitsOneStreamIntoItsSlot) {
     ASSERT_TRUE(start({"stream 1 2 1920 1080"}, {1}));
     std::string out;
     ASSERT_EQ(pass(&out), 0) << out;
-    EXPECT_STREQ(g_settings.resource_dir, "/etc/init.d//Qirel_Res/osd_res_8bit_1920_1080/");
+    EXPECT_EQ(last_result, 1);
     std::vector<LoggedRequest> sent = inserts();
     ASSERT_EQ(sent.size(), 1u) << out;
     EXPECT_EQ(sent[0].number("id"), 1);
@@ -90,16 +96,15 @@ TEST_F(FastOsdTick, ComposesAndSubmitsOneStreamIntoItsSlot) {
     EXPECT_EQ(sent[0].area_number(1, "clut_offset"), 0);
     EXPECT_EQ(sent[0].area_number(1, "width"), 768);
     EXPECT_EQ(sent[0].area_number(11, "clut_offset"), 6144);
-    EXPECT_EQ(g_settings.fastosd_tick_rearm_pending, 0);
 }
 
 // Items switched off in the configuration take no area; with one unit the
 // other reading and its unit picture are left out too.
 TEST_F(FastOsdTick, ConfiguredItemsOffTakeNoArea) {
     ASSERT_TRUE(start({"stream 1 2 1920 1080"}, {1}));
-    g_stamp_config.shown[kItemLogo] = false;
-    g_stamp_config.shown[kItemDate] = false;
-    g_stamp_config.units = TemperatureUnits::kFahrenheit;
+    stamp.config.shown[kItemLogo] = false;
+    stamp.config.shown[kItemDate] = false;
+    stamp.config.units = TemperatureUnits::kFahrenheit;
     std::string out;
     ASSERT_EQ(pass(&out), 0) << out;
     const std::vector<LoggedRequest> sent = inserts();
@@ -183,16 +188,16 @@ TEST_F(FastOsdTick, RefusedSubmissionFailsTheTickAndClearsRunning) {
     ASSERT_TRUE(start({"stream 1 2 1920 1080", "fail set_overlay_insert"}, {1}));
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    overlay_update_tick(14);
+    overlay_update_tick(stamp);
     fflush(stdout);
     std::string out = testing::internal::GetCapturedStdout();
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(contains(out, "update_all_overlay_same_fastosd failed!\n")) << out;
     EXPECT_EQ(err, "IAV_IOC_SET_OVERLAY_INSERT: Input/output error\n");
-    EXPECT_EQ(g_settings.running, 0);
-    EXPECT_EQ(g_settings.fastosd_tick_rearm_pending, 1);
+    EXPECT_FALSE(daemon_running());
+    EXPECT_FALSE(tick_timer_slowed());
     // Later ticks return at once.
-    overlay_update_tick(14);
+    overlay_update_tick(stamp);
     EXPECT_EQ(requests_named(read_request_log(root.path()), "stream_state").size(), 1u);
 }
 
@@ -326,12 +331,10 @@ TEST_F(FastOsdTick, BootModeDecidesWhetherTheTickEndsTheDaemon) {
     root.write_file("proc/device-tree/kx_boot_mode", "1");
     ASSERT_TRUE(start({"stream 1 2 1920 1080"}, {1}));
     EXPECT_EQ(pass(), 0);
-    EXPECT_EQ(g_settings.auto_mode, 0);
     EXPECT_EQ(inserts().size(), 1u);
     // Once /etc/inittab is gone the next tick ends the process, overlays shown.
     root.remove("etc/inittab");
-    EXPECT_EXIT(update_all_overlay_same_fastosd(), testing::ExitedWithCode(0),
-                "");
+    EXPECT_EXIT(update_all_overlay_same_fastosd(stamp, false), testing::ExitedWithCode(0), "");
 }
 
 TEST_F(FastOsdTick, MissingBootModeSkipsTheExitTestOnce) {
@@ -341,7 +344,7 @@ TEST_F(FastOsdTick, MissingBootModeSkipsTheExitTestOnce) {
     std::string out;
     ASSERT_EQ(pass(&out), 0);
     EXPECT_EQ(out.rfind("****Open /proc/device-tree/kx_boot_mode error\n", 0), 0u) << out;
-    // auto_mode keeps its default 1, so later ticks keep the daemon running.
+    // The auto mode stays, so later ticks keep the daemon running.
     ASSERT_EQ(pass(&out), 0);
     EXPECT_FALSE(contains(out, "kx_boot_mode")) << out;
     EXPECT_EQ(inserts().size(), 2u);

@@ -13,11 +13,11 @@
 #include <sstream>
 #include <string>
 
-#include "control/command_line.h"
 #include "control/freetype_pass.h"
 #include "control/tick_timer.h"
-#include "core/settings.h"
-#include "core/stamp_config.h"
+#include "control/update_tick.h"
+#include "core/resolutions.h"
+#include "core/stamp.h"
 #include "overlay/buffer/overlay_buffer.h"
 #include "platform/sim/sim_clock.h"
 #include "support/fastosd_resources.h"
@@ -83,22 +83,34 @@ protected:
     // sets up the daemon as start-up does in this mode.
     bool start(const std::vector<std::string>& driver_lines, std::initializer_list<int> streams) {
         if (!map_sim_overlay(root(), driver_lines)) return false;
-        g_settings.flag_linuxosd_same_fastosd = 0;
-        for (TextItem& item : g_settings.text_items)
-            snprintf(item.font_path, sizeof item.font_path, "%s", kCameraFont);
-        select_streams(streams);
+        stamp = default_stamp();
+        stamp.mode = ComposeMode::kFreeType;
+        snprintf(stamp.font_path, sizeof stamp.font_path, "%s", kCameraFont);
+        select_streams(&stamp, streams);
+        submitted = false;
         sim_clock_fix(kNow);
-        return text2bitmap_lib_init(&g_settings.text_pixel_type) == 0;
+        return text2bitmap_lib_init(&kTextPixels) == 0;
     }
 
-    // One pass, returning its result and what it printed.
+    // One pass, as the tick runs it (at the start-up period until a pass
+    // submitted), returning 0 or -1 and what it printed.
     int pass(std::string* out = nullptr) {
         testing::internal::CaptureStdout();
-        const int result = update_all_overlay();
+        const int result = update_all_overlay(stamp, !submitted);
+        if (result > 0) submitted = true;
         fflush(stdout);
         const std::string printed = testing::internal::GetCapturedStdout();
         if (out) *out = printed;
-        return result;
+        return result < 0 ? -1 : 0;
+    }
+
+    // The view a pass computes of stream 1 at 1920 x 1080.
+    StreamView view_of_1080p() {
+        StreamView view;
+        testing::internal::CaptureStdout();
+        freetype_stream_view(stamp, FrameSize{1920, 1080}, resolution_index(1920, 1080), &view);
+        testing::internal::GetCapturedStdout();
+        return view;
     }
 
     std::vector<LoggedRequest> requests(const std::string& name) const {
@@ -108,15 +120,18 @@ protected:
     static long slot_offset(int slot) { return 16384 + static_cast<long>(stream_budget) * slot; }
 
     std::unique_ptr<TempSimRoot> root_;
+    Stamp stamp = default_stamp();
+    bool submitted = false;  // a pass submitted: the tick runs at its slow period
 };
 
 TEST_F(FreeTypePass, ComposesTheTenAreasOfOneStreamIntoItsSlot) {
     ASSERT_TRUE(start({"stream 1 2 1920 1080"}, {1}));
     std::string out;
     ASSERT_EQ(pass(&out), 0) << out;
-    EXPECT_STREQ(g_settings.resource_dir, "/etc/init.d//Qirel_Res/osd_res_8bit_1920_1080/");
-    EXPECT_STREQ(g_settings.text_items[kTextCameraId].text, "CAM42");
-    EXPECT_STREQ(g_settings.text_items[kTextTime].text, "20:01:52");
+    const StreamView view = view_of_1080p();
+    EXPECT_STREQ(view.pictures[kBmpLogo].path, "/etc/init.d//Qirel_Res/osd_res_8bit_1920_1080//osdlogo-8bit.bmp");
+    EXPECT_STREQ(view.texts[kTextCameraId].text, "CAM42");
+    EXPECT_STREQ(view.texts[kTextTime].text, "20:01:52");
     // The background boxes of the other mode are not drawn here: no area
     // fails on a picture without a file.
     EXPECT_FALSE(contains(out, "Insert bmp overlay failed")) << out;
@@ -164,19 +179,23 @@ TEST_F(FreeTypePass, ComposesTheTenAreasOfOneStreamIntoItsSlot) {
 // boot loader's id, and the time is local in the chosen order.
 TEST_F(FreeTypePass, ConfiguredItemsUnitAndNameShapeTheAreas) {
     ASSERT_TRUE(start({"stream 1 2 1920 1080"}, {1}));
-    g_stamp_config.units = TemperatureUnits::kCelsius;
-    g_stamp_config.shown[kItemLogo] = false;
-    g_stamp_config.shown[kItemMoon] = false;
-    g_stamp_config.date_order = DateOrder::kYearMonthDay;
-    ASSERT_TRUE(parse_posix_tz("CET-1CEST,M3.5.0,M10.5.0/3", &g_stamp_config.zone));
-    g_stamp_config.zone_set = true;
-    snprintf(g_stamp_config.camera_name, sizeof g_stamp_config.camera_name, "%s", "Gate 3");
-    g_stamp_config.name_set = true;
+    stamp.config.units = TemperatureUnits::kCelsius;
+    stamp.config.shown[kItemLogo] = false;
+    stamp.config.shown[kItemMoon] = false;
+    stamp.config.date_order = DateOrder::kYearMonthDay;
+    ASSERT_TRUE(parse_posix_tz("CET-1CEST,M3.5.0,M10.5.0/3", &stamp.config.zone));
+    stamp.config.zone_set = true;
+    snprintf(stamp.config.camera_name, sizeof stamp.config.camera_name, "%s", "Gate 3");
+    stamp.config.name_set = true;
     std::string out;
     ASSERT_EQ(pass(&out), 0) << out;
-    EXPECT_STREQ(g_settings.text_items[kTextCameraId].text, "Gate 3");
-    EXPECT_STREQ(g_settings.text_items[kTextDate].text, "2021-03-08");
-    EXPECT_STREQ(g_settings.text_items[kTextTime].text, "21:01:52");  // CET in March
+    // The configured name stands instead of the boot loader's id, which is
+    // not even read.
+    EXPECT_FALSE(contains(out, "kx_camraidstr")) << out;
+    const StreamView view = view_of_1080p();
+    EXPECT_STREQ(view.texts[kTextCameraId].text, "Gate 3");
+    EXPECT_STREQ(view.texts[kTextDate].text, "2021-03-08");
+    EXPECT_STREQ(view.texts[kTextTime].text, "21:01:52");  // CET in March
     const LoggedRequest r = requests("set_overlay_insert").back();
     struct Area { int area; long enable, width, start_x; };
     const Area areas[] = {
@@ -287,8 +306,7 @@ TEST_F(FreeTypePass, FailsThePassWhenAStreamExceedsItsBudgetOrIsRefused) {
         std::string out;
         EXPECT_EQ(pass(&out), -1);
         EXPECT_TRUE(contains(out, c.out_part)) << out;
-        EXPECT_EQ(g_settings.tick_rearm_pending, 1);
-        EXPECT_EQ(tick_timer_value().it_interval.tv_sec, 0);
+        EXPECT_FALSE(submitted);
         stop();
     }
     // The refused area wrote nothing past the one that fits.
@@ -329,41 +347,52 @@ TEST_F(FreeTypePass, FontMissingAtStartIsUsedOnceItArrivesOrChanges) {
     EXPECT_NE(std::vector<uint8_t>(new_rows, new_rows + changed.area_number(4, "total_size")), drawn);
 }
 
+// The tick slows to one second after the first pass that submitted, and
+// only then: a later pass does not arm the timer again.
 TEST_F(FreeTypePass, SlowsTheTickToOneSecondOnlyOnceAndOnlyAfterASubmission) {
     ASSERT_TRUE(start({"stream 1 1 1920 1080"}, {1}));
-    ASSERT_EQ(pass(), 0);
-    EXPECT_EQ(g_settings.tick_rearm_pending, 1);
+    auto tick = [&] {
+        testing::internal::CaptureStdout();
+        overlay_update_tick(stamp);
+        testing::internal::GetCapturedStdout();
+    };
+    tick();
+    EXPECT_FALSE(tick_timer_slowed());
     EXPECT_EQ(tick_timer_value().it_interval.tv_sec, 0);
 
     root().write_file("dev/iav", driver_config({"stream 1 2 1920 1080"}));
     // 300 ms into the second: the first slow expiry falls 5 ms past the next.
     sim_clock_fix_ns(static_cast<int64_t>(kNow) * 1000000000LL + 300000000LL);
-    ASSERT_EQ(pass(), 0);
-    EXPECT_EQ(g_settings.tick_rearm_pending, 0);
+    tick();
+    EXPECT_TRUE(tick_timer_slowed());
     EXPECT_EQ(tick_timer_value().it_interval.tv_sec, 1);
     EXPECT_EQ(tick_timer_value().it_interval.tv_usec, 0);
     EXPECT_EQ(tick_timer_value().it_value.tv_sec, 0);
     EXPECT_EQ(tick_timer_value().it_value.tv_usec, 705000);
 
-    tick_timer_reset();
-    ASSERT_EQ(pass(), 0);
-    EXPECT_EQ(tick_timer_value().it_interval.tv_sec, 0);
+    // 10 ms into a later second, in phase: the timer is left as it is.
+    sim_clock_fix_ns(static_cast<int64_t>(kNow + 1) * 1000000000LL + 10000000LL);
+    tick();
+    EXPECT_EQ(tick_timer_value().it_value.tv_usec, 705000);
     EXPECT_EQ(requests("set_overlay_insert").size(), 2u);
+    stop_tick_timer();
 }
 
 TEST_F(FreeTypePass, NoStreamSelectedSubmitsNothingAndKeepsThePeriod) {
     ASSERT_TRUE(start({"stream 1 2 1920 1080"}, {}));
     ASSERT_EQ(pass(), 0);
     EXPECT_TRUE(requests("stream_state").empty());
-    EXPECT_EQ(g_settings.tick_rearm_pending, 1);
+    EXPECT_FALSE(submitted);
 }
 
-TEST_F(FreeTypePass, QuitRequestedBeforeThePassDoesNothing) {
+// Once a termination signal stopped the daemon, a tick that was already due
+// does nothing.
+TEST_F(FreeTypePass, TickAfterAStopDoesNothing) {
     ASSERT_TRUE(start({"stream 1 2 1920 1080"}, {1}));
-    g_settings.running = 0;
-    std::string out;
-    EXPECT_EQ(pass(&out), 0);
-    EXPECT_EQ(out, "Caught quit siganl, didn't insert overlay!!!\n");
+    stop_daemon();
+    testing::internal::CaptureStdout();
+    overlay_update_tick(stamp);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_TRUE(requests("stream_state").empty());
 }
 
@@ -393,7 +422,9 @@ TEST_F(FreeTypePass, BootConditionsThatKeepTheDaemonRunning) {
 TEST_F(FreeTypePass, TextAreaThatFailsLaterIsSwitchedOff) {
     ASSERT_TRUE(start({"stream 1 2 1920 1080"}, {1}));
     ASSERT_EQ(pass(), 0);
-    snprintf(g_settings.text_items[kTextCameraId].text, sizeof g_settings.text_items[0].text, "%s", "\xff");
+    // A name no configuration file would pass: not UTF-8.
+    snprintf(stamp.config.camera_name, sizeof stamp.config.camera_name, "%s", "\xff");
+    stamp.config.name_set = true;
     std::string out;
     ASSERT_EQ(pass(&out), 0);
     EXPECT_TRUE(contains(out, "---->text_string_convert:928 char_to_wchar error\n")) << out;

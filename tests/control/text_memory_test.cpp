@@ -14,9 +14,9 @@
 #include "control/fastosd_pass.h"
 #include "control/freetype_pass.h"
 #include "control/tick_timer.h"
-#include "core/settings.h"
+#include "core/stamp.h"
 #include "overlay/buffer/overlay_buffer.h"
-#include "overlay/buffer/text_memory.h"
+#include "overlay/text/text_memory.h"
 #include "platform/sim/sim_clock.h"
 #include "support/fastosd_resources.h"
 #include "support/mapped_buffer.h"
@@ -56,12 +56,12 @@ protected:
         write_test_icons(root, "osd_res_8bit_1280_720", 2);
         root.write_file(kCameraFont, file_bytes(kHostFont));
         ASSERT_TRUE(map_sim_overlay(root, {"stream 0 2 1280 720", "stream 1 2 1920 1080"}));
-        select_streams({0, 1});
+        stamp = default_stamp();
+        select_streams(&stamp, {0, 1});
         if (freetype()) {
-            g_settings.flag_linuxosd_same_fastosd = 0;
-            for (TextItem& item : g_settings.text_items)
-                snprintf(item.font_path, sizeof item.font_path, "%s", kCameraFont);
-            ASSERT_EQ(text2bitmap_lib_init(&g_settings.text_pixel_type), 0);
+            stamp.mode = ComposeMode::kFreeType;
+            snprintf(stamp.font_path, sizeof stamp.font_path, "%s", kCameraFont);
+            ASSERT_EQ(text2bitmap_lib_init(&kTextPixels), 0);
         }
     }
     void stop() {
@@ -70,12 +70,14 @@ protected:
         unmap_sim_overlay();
     }
 
+    // One pass at `now`: 0 when it worked (whether or not it submitted).
     int pass(long long now) {
         sim_clock_fix(now);
         testing::internal::CaptureStdout();
-        const int result = freetype() ? update_all_overlay() : update_all_overlay_same_fastosd();
+        const int result =
+            freetype() ? update_all_overlay(stamp, false) : update_all_overlay_same_fastosd(stamp, false);
         testing::internal::GetCapturedStdout();
-        return result;
+        return result < 0 ? -1 : 0;
     }
 
     static Snapshot snapshot() {
@@ -102,6 +104,8 @@ protected:
         stop();
         return passes;
     }
+
+    Stamp stamp = default_stamp();
 };
 
 TEST_P(TextMemory, BufferAndRecordsEqualThoseOfComposingEverything) {

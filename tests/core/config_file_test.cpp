@@ -88,10 +88,10 @@ TEST(ConfigFile, EachKeyTakesItsValuesAndRefusesBadOnes) {
         {"outline_width = 2", true, [](const StampConfig& c) { return c.outline_width == 2; }},
         {"outline_width = 5", false, [](const StampConfig& c) { return c.outline_width == 0; }},
         {"outline_width = 1px", false, [](const StampConfig& c) { return c.outline_width == 0; }},
-        {"pixel_size_1920x1080 = 40", true, [](const StampConfig& c) { return c.pixel_size[1] == 40; }},
-        {"pixel_size_2496x1872 = 48", true, [](const StampConfig& c) { return c.pixel_size[0] == 48; }},
-        {"pixel_size_1280x720 = 25", false, [](const StampConfig& c) { return c.pixel_size[2] == 0; }},
-        {"pixel_size_848x480 = 7", false, [](const StampConfig& c) { return c.pixel_size[3] == 0; }},
+        {"pixel_size_1920x1080 = 40", true, [](const StampConfig& c) { return c.pixel_size[0] == 40; }},
+        {"pixel_size_2496x1872 = 48", true, [](const StampConfig& c) { return c.pixel_size[3] == 48; }},
+        {"pixel_size_1280x720 = 25", false, [](const StampConfig& c) { return c.pixel_size[1] == 0; }},
+        {"pixel_size_848x480 = 7", false, [](const StampConfig& c) { return c.pixel_size[2] == 0; }},
     };
     for (const KeyCase& c : cases) {
         const Read r = read_text(std::string("# a comment\n\n") + c.line + "\n");

@@ -16,7 +16,7 @@
 #include "overlay/resources/bmp_loader.h"
 #include "overlay/buffer/clut_slots.h"
 #include "overlay/resources/image_store.h"
-#include "overlay/buffer/left_out.h"
+#include "overlay/pictures/left_out.h"
 #include "overlay/buffer/overlay_buffer.h"
 #include "core/yuv.h"
 #include "support/sim_root.h"
@@ -40,17 +40,18 @@ protected:
     }
     void TearDown() override { reset_daemon_state(); }
 
-    // Writes the picture under the root and points bitmap slot `slot` at it.
-    BmpItem& item_with(int slot, const BmpFixture& bmp, BmpKind kind) {
+    // Writes the picture under the root and points picture slot `slot` at it.
+    PictureView& item_with(int slot, const BmpFixture& bmp, BmpKind kind) {
         std::string rel = "res/item" + std::to_string(slot) + ".bmp";
         root_.write_file(rel, bmp.bytes());
-        BmpItem& item = g_settings.bmp_items[slot];
+        PictureView& item = items_[slot];
         snprintf(item.path, sizeof item.path, "/%s", rel.c_str());
         item.kind = kind;
+        item.shown = true;
         return item;
     }
     // The picture of an item's path, loaded as the daemon loads it.
-    static BmpImage image_of(const BmpItem& item) {
+    static BmpImage image_of(const PictureView& item) {
         BmpImage image{};
         ::testing::internal::CaptureStdout();
         load_bmp(item.path, &image);
@@ -59,10 +60,10 @@ protected:
     }
     // Start of the same-as-fast-OSD data slot of a stream.
     uint8_t* slot_of(int stream) { return stream_slot_start(stream + 2); }
-    int insert(int stream, int area, uint8_t* destination, BmpItem& item, uint32_t* size,
+    int insert(int stream, int area, uint8_t* destination, const PictureView& item, uint32_t* size,
                uint32_t room = kBudget, std::string* out = nullptr) {
         ::testing::internal::CaptureStdout();
-        int result = insert_bmp_ovlerylay_cpio(stream, area, destination, &item, size, room);
+        int result = insert_bmp_ovlerylay_cpio(stream, area, destination, item, size, room);
         std::string printed = ::testing::internal::GetCapturedStdout();
         if (out) *out = printed;
         return result;
@@ -80,6 +81,7 @@ protected:
 
     TempSimRoot root_;
     std::vector<uint8_t> buffer_;
+    PictureView items_[kBmpItemCount] = {};
 };
 
 BmpFixture picture(int32_t width, int32_t height) {
@@ -96,7 +98,7 @@ BmpFixture picture(int32_t width, int32_t height) {
 
 TEST_F(BitmapArea, IconIsPaddedWithSeeThroughKeyColour) {
     BmpFixture bmp = picture(100, 37);
-    BmpItem& item = item_with(kBmpIcon02, bmp, kBmpOwnPalette);
+    PictureView& item = item_with(kBmpIcon02, bmp, kBmpOwnPalette);
     item.x = 1449;
     item.y = 1037;
     uint8_t* dest = slot_of(1) + 64;
@@ -152,15 +154,13 @@ TEST_F(BitmapArea, LogoInAreaZeroSitsOnABlackBoxAsWideAsItself) {
         {180, 1, 192, black, 0, true},
         {220, 1, 224, black, 255, false},
         {200, 1, 224, black, 0, true},
-        {180, 0, 192, ClutEntry{0, 0, 0, 0}, 0, true},  // key colour: the palette's, see-through
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.width << " fill " << int(c.fill_background));
         TearDown();
         SetUp();
-        g_settings.fill_background = c.fill_background;
         BmpFixture bmp = picture(c.width, 30);
-        BmpItem& item = item_with(kBmpLogo, bmp, kBmpOwnPalette);
+        PictureView& item = item_with(kBmpLogo, bmp, kBmpOwnPalette);
         uint8_t* dest = slot_of(1);
         uint32_t size = 0;
         ASSERT_EQ(insert(1, 0, dest, item, &size), 0);
@@ -202,7 +202,7 @@ TEST_F(BitmapArea, SilhouetteIconTakesTheColourOfEntry255) {
         SetUp();
         BmpFixture bmp = picture(8, 5);
         bmp.set_entry(255, 255, 255, 255);
-        BmpItem& item = item_with(kBmpIcon01, bmp, kBmpSilhouetteCelsius);
+        PictureView& item = item_with(kBmpIcon01, bmp, kBmpSilhouetteCelsius);
         uint8_t* dest = slot_of(0);
         uint32_t size = 0;
         ASSERT_EQ(insert(0, c.area, dest, item, &size), 0);
@@ -218,7 +218,7 @@ TEST_F(BitmapArea, SilhouetteIconTakesTheColourOfEntry255) {
 }
 
 TEST_F(BitmapArea, LaterPassesOnlyReportTheSize) {
-    BmpItem& item = item_with(kBmpBattery, picture(100, 37), kBmpOwnPalette);
+    PictureView& item = item_with(kBmpBattery, picture(100, 37), kBmpOwnPalette);
     uint8_t* dest = slot_of(1);
     uint32_t size = 0;
     ASSERT_EQ(insert(1, 3, dest, item, &size), 0);
@@ -238,7 +238,7 @@ TEST_F(BitmapArea, LaterPassesOnlyReportTheSize) {
 
 TEST_F(BitmapArea, EverySelectedStreamGetsItsOwnCopy) {
     BmpFixture bmp = picture(100, 37);
-    BmpItem& item = item_with(kBmpMoon, bmp, kBmpOwnPalette);
+    PictureView& item = item_with(kBmpMoon, bmp, kBmpOwnPalette);
     uint32_t size = 0;
     ASSERT_EQ(insert(1, 4, slot_of(1), item, &size), 0);
     root_.remove("res/item4.bmp");  // the second stream draws from the loaded picture
@@ -270,7 +270,7 @@ TEST_F(BitmapArea, EverySelectedStreamGetsItsOwnCopy) {
 }
 
 TEST_F(BitmapArea, MovedPositionIsDrawnAgainThere) {
-    BmpItem& item = item_with(kBmpMoon, picture(100, 37), kBmpOwnPalette);
+    PictureView& item = item_with(kBmpMoon, picture(100, 37), kBmpOwnPalette);
     uint32_t size = 0;
     ASSERT_EQ(insert(1, 4, slot_of(1), item, &size), 0);
     // An area before this one failed on the next pass: the slot shifted.
@@ -283,7 +283,7 @@ TEST_F(BitmapArea, MovedPositionIsDrawnAgainThere) {
 }
 
 TEST_F(BitmapArea, PictureLargerThanTheRoomLeftIsLeftOutWithOneLine) {
-    BmpItem& item = item_with(kBmpIcon02, picture(100, 37), kBmpOwnPalette);
+    PictureView& item = item_with(kBmpIcon02, picture(100, 37), kBmpOwnPalette);
     std::vector<uint8_t> before = buffer_;
     uint32_t size = 0;
     std::string out;
@@ -307,7 +307,7 @@ TEST_F(BitmapArea, PictureLargerThanTheRoomLeftIsLeftOutWithOneLine) {
 }
 
 TEST_F(BitmapArea, AreaThatStopsFittingOrLoadingIsSwitchedOff) {
-    BmpItem& item = item_with(kBmpIcon02, picture(100, 37), kBmpOwnPalette);
+    PictureView& item = item_with(kBmpIcon02, picture(100, 37), kBmpOwnPalette);
     uint32_t size = 0;
     ASSERT_EQ(insert(1, 5, slot_of(1), item, &size), 0);
 
@@ -334,7 +334,7 @@ TEST_F(BitmapArea, AreaThatStopsFittingOrLoadingIsSwitchedOff) {
 
 TEST_F(BitmapArea, PictureWhoseFileChangedIsReadAndDrawnAgain) {
     BmpFixture first = picture(100, 37);
-    BmpItem& item = item_with(kBmpIcon02, first, kBmpOwnPalette);
+    PictureView& item = item_with(kBmpIcon02, first, kBmpOwnPalette);
     uint32_t size = 0;
     ASSERT_EQ(insert(1, 5, slot_of(1), item, &size), 0);
     const uint8_t first_pixel = slot_of(1)[1];
@@ -362,7 +362,7 @@ TEST_F(BitmapArea, PictureWhoseFileChangedIsReadAndDrawnAgain) {
 TEST_F(BitmapArea, RefusedPictureIsNotReadAgainUntilItChanges) {
     BmpFixture broken = picture(100, 37);
     broken.signature[0] = 'P';
-    BmpItem& item = item_with(kBmpIcon02, broken, kBmpOwnPalette);
+    PictureView& item = item_with(kBmpIcon02, broken, kBmpOwnPalette);
     uint32_t size = 0;
     std::string out;
     EXPECT_EQ(insert(1, 5, slot_of(1), item, &size, kBudget, &out), -1);
@@ -378,7 +378,7 @@ TEST_F(BitmapArea, RefusedPictureIsNotReadAgainUntilItChanges) {
 }
 
 TEST_F(BitmapArea, ItemWithoutFileFailsOnEveryPassAndWritesNothing) {
-    BmpItem& item = g_settings.bmp_items[kBmpBox1];
+    const PictureView item{};  // a box: no file
     std::vector<uint8_t> before = buffer_;
     for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass);
@@ -405,7 +405,7 @@ TEST_F(BitmapArea, ColourTableSlots) {
 }
 
 TEST_F(BitmapArea, BatteryIconInArea8LeavesTheTextTableAlone) {
-    BmpItem& item = item_with(kBmpBattery, picture(100, 37), kBmpOwnPalette);
+    PictureView& item = item_with(kBmpBattery, picture(100, 37), kBmpOwnPalette);
     uint32_t size = 0;
     ASSERT_EQ(insert(0, 8, stream_slot_start(5), item, &size), 0);
     EXPECT_EQ(overlay_inserts[0].areas[8].clut_offset, 8192u);
@@ -413,7 +413,7 @@ TEST_F(BitmapArea, BatteryIconInArea8LeavesTheTextTableAlone) {
 }
 
 TEST_F(BitmapArea, RefusesPlacesOutsideTheBuffer) {
-    BmpItem& item = item_with(kBmpBattery, picture(100, 37), kBmpOwnPalette);
+    PictureView& item = item_with(kBmpBattery, picture(100, 37), kBmpOwnPalette);
     struct Case { int stream; int area; uint8_t* dest; const char* out; };
     const Case cases[] = {
         {1, 1, slot_of(1), "Bmp /res/item3.bmp cannot be placed in area 1 of stream 1\n"},
@@ -472,7 +472,7 @@ TEST_F(BitmapArea, EveryShownAreaGetsItsPicturesColoursThroughItsTable) {
         overlay_buffer_attach(buffer_.data(), static_cast<uint32_t>(buffer_.size()));
         struct Shown { std::string path; BmpFixture bmp; };
         std::map<std::pair<int, int>, Shown> shown;  // (stream, area)
-        std::vector<BmpItem> items(static_cast<size_t>(c.streams) * 4);
+        std::vector<PictureView> items(static_cast<size_t>(c.streams) * 4);
         std::string said;
         auto compose = [&](int round, int changed_size) {
             for (int stream = 0; stream < c.streams; ++stream) {
@@ -484,7 +484,7 @@ TEST_F(BitmapArea, EveryShownAreaGetsItsPicturesColoursThroughItsTable) {
                     BmpFixture bmp = own_palette_picture(36 + 8 * size, 20 + a, seed);
                     if (shown.count({stream, areas[a]}) == 0 || shown[{stream, areas[a]}].path != "/" + rel)
                         root_.write_file(rel, bmp.bytes());
-                    BmpItem& item = items[static_cast<size_t>(stream) * 4 + a];
+                    PictureView& item = items[static_cast<size_t>(stream) * 4 + a];
                     snprintf(item.path, sizeof item.path, "/%s", rel.c_str());
                     item.kind = kBmpOwnPalette;
                     uint32_t block = 0;

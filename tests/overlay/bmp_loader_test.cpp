@@ -104,8 +104,6 @@ TEST_F(BmpLoader, ConvertsPaletteToStudioRangeYcbcr) {
         EXPECT_EQ(item_.palette_cb[c.entry], c.cb);
         EXPECT_EQ(item_.palette_cr[c.entry], c.cr);
     }
-    EXPECT_EQ(item_.palette_alpha[0], 0x5A);
-    EXPECT_EQ(item_.palette_alpha[1], 0);
 }
 
 TEST_F(BmpLoader, RefusesFilesOutsideTheAcceptedLayout) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/settings.h"
+#include "core/stamp.h"
 #include "overlay/resources/bmp_loader.h"
 #include "core/yuv.h"
 #include "support/png_file.h"

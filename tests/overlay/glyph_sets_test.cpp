@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "control/daemon_state.h"
-#include "core/settings.h"
 #include "support/sim_root.h"
 
 namespace {
@@ -61,11 +60,11 @@ protected:
         root_.write_file(mem_path, set.memory());
     }
 
-    static LoadOutput load(int res_index) {
+    LoadOutput load(int res_index) const {
         ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
         LoadOutput r;
-        r.result = load_stream_font_resource_to_mem(res_index);
+        r.result = load_stream_font_resource_to_mem(prefix_.c_str(), res_index);
         r.out = ::testing::internal::GetCapturedStdout();
         r.err = ::testing::internal::GetCapturedStderr();
         return r;
@@ -80,6 +79,9 @@ protected:
         }
     }
 
+    // The resource tree's root, as -p gives it.
+    static constexpr const char* kDefaultPrefix = "/etc/init.d/";
+    std::string prefix_ = kDefaultPrefix;
     TempSimRoot root_;
 };
 
@@ -165,8 +167,7 @@ TEST_F(GlyphSets, RefusesBadSetsAndLeavesTheSlotFree) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         reset_daemon_state();
-        if (!c.prefix.empty())
-            snprintf(g_settings.qirel_prefix_path, sizeof g_settings.qirel_prefix_path, "%s", c.prefix.c_str());
+        prefix_ = c.prefix.empty() ? kDefaultPrefix : c.prefix;
         root_.remove(kIndex3);
         root_.remove(kMem3);
         if (c.index != absent) root_.write_file(kIndex3, c.index == empty ? "" : c.index);
@@ -219,7 +220,7 @@ TEST_F(GlyphSets, RetriesAfterAFailedLoad) {
 }
 
 TEST_F(GlyphSets, LoadsFromThePrefixGivenOnTheCommandLine) {
-    snprintf(g_settings.qirel_prefix_path, sizeof g_settings.qirel_prefix_path, "%s", "/opt/res");
+    prefix_ = "/opt/res";
     write_set("/opt/res/Qirel_Res/ttf/4_f_i.bin", "/opt/res/Qirel_Res/ttf/4_f_m.bin");
     ASSERT_EQ(load(3).result, 0);
     EXPECT_STREQ(font_resource_slot(0).index_path, "/opt/res/Qirel_Res/ttf/4_f_i.bin");

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/settings.h"
+#include "core/stamp.h"
 #include "overlay/buffer/area_result.h"
 #include "overlay/fastosd/glyph_sets.h"
 #include "overlay/fastosd/glyph_text_area.h"
@@ -18,22 +18,16 @@
 
 namespace {
 
-// A glyph set in memory whose glyph bytes equal the character code, handed
-// to an item as the pass hands the loaded set.
+// A loaded glyph set whose glyph bytes equal the character code.
 struct GlyphSet {
-    GlyphSetImage image;
-    GlyphLookup lookup;
+    FontResource loaded;
 
-    explicit GlyphSet(const std::vector<TestGlyph>& glyphs)
-        : image(test_glyph_set(glyphs)), lookup(make_glyph_lookup(image.index.data())) {}
-
-    void attach(TextItem& item, int res_index) const {
-        item.glyph_index_mem = image.index.data();
-        item.glyph_mem = image.memory.data();
-        item.glyph_lookup = lookup.first_entry;
-        item.glyph_index_size = static_cast<uint32_t>(image.index.size());
-        item.glyph_mem_size = static_cast<uint32_t>(image.memory.size());
-        item.res_index = static_cast<uint8_t>(res_index);
+    explicit GlyphSet(const std::vector<TestGlyph>& glyphs) {
+        GlyphSetImage image = test_glyph_set(glyphs);
+        loaded.lookup = make_glyph_lookup(image.index.data());
+        loaded.font_index_mem = std::move(image.index);
+        loaded.font_mem = std::move(image.memory);
+        loaded.loaded = 1;
     }
 };
 
@@ -48,12 +42,18 @@ protected:
     void SetUp() override { ASSERT_TRUE(map_sim_overlay(root, {})); }
     void TearDown() override { unmap_sim_overlay(); }
 
+    // The glyph set of resolution `res_index` the next texts are drawn from.
+    void use(const GlyphSet& set, int res_index) {
+        set_ = &set.loaded;
+        res_index_ = res_index;
+    }
     // Composes `text` into area 11 of stream 1 at the start of slot 3.
-    int compose(TextItem& item, const char* text, uint32_t stream_width = 1920, std::string* out = nullptr) {
+    int compose(TextView& item, const char* text, uint32_t stream_width = 1920, std::string* out = nullptr) {
         snprintf(item.text, sizeof item.text, "%s", text);
         uint32_t size = 0;
         testing::internal::CaptureStdout();
-        int result = insert_string_ovlerylay_cpio_same_fastosd(1, 11, destination(), &item, stream_width, &size,
+        int result = insert_string_ovlerylay_cpio_same_fastosd(1, 11, destination(), item, *set_, res_index_,
+                                                               text_look(default_stamp()), stream_width, &size,
                                                                stream_budget);
         fflush(stdout);
         std::string printed = testing::internal::GetCapturedStdout();
@@ -66,14 +66,16 @@ protected:
     uint8_t pixel(int row, int column) { return destination()[row * area().pitch + column]; }
 
     TempSimRoot root;
-    TextItem item{};
+    TextView item{};
+    const FontResource* set_ = nullptr;
+    int res_index_ = 0;
     uint32_t last_size = 0;
 };
 
 TEST_F(FastOsdArea, CopiesGlyphsAtTheirPenColumns) {
     GlyphSet set(cells("0123456789:", 16, 48));
-    set.attach(item, 0);
-    item.show = 1;
+    use(set, 0);
+    item.show = true;
     item.x = 1762;
     item.y = 1033;
     ASSERT_EQ(compose(item, "20:1"), 0);
@@ -123,8 +125,8 @@ TEST_F(FastOsdArea, RowLengthAndAdvanceRules) {
         glyphs.push_back({'0', 13, 24});  // a later "0" is never found: the first match wins
         if (c.res_index == 2) glyphs[0].width = 13;
         GlyphSet set(glyphs);
-        set.attach(item, c.res_index);
-        item.show = 1;
+        use(set, c.res_index);
+        item.show = true;
         ASSERT_EQ(compose(item, c.text), 0);
         EXPECT_EQ(area().pitch, c.pitch);
         EXPECT_EQ(area().width, c.width);
@@ -133,7 +135,7 @@ TEST_F(FastOsdArea, RowLengthAndAdvanceRules) {
 
 TEST_F(FastOsdArea, EmptyTextGivesAnEnabledAreaOfSizeZero) {
     GlyphSet set(cells("0", 16, 48));
-    set.attach(item, 0);
+    use(set, 0);
     ASSERT_EQ(compose(item, ""), 0);
     EXPECT_EQ(area().enable, 1);
     EXPECT_EQ(area().width, 0);
@@ -145,8 +147,8 @@ TEST_F(FastOsdArea, EmptyTextGivesAnEnabledAreaOfSizeZero) {
 
 TEST_F(FastOsdArea, HiddenTextKeepsItsSizeButShowsOnlyBackground) {
     GlyphSet set(cells("CAM01", 16, 48));
-    set.attach(item, 0);
-    item.show = 0;
+    use(set, 0);
+    item.show = false;
     ASSERT_EQ(compose(item, "CAM01"), 0);
     EXPECT_EQ(area().total_size, 96u * 48);
     for (uint32_t i = 0; i < area().total_size; i++) ASSERT_EQ(destination()[i], 30) << i;
@@ -154,8 +156,8 @@ TEST_F(FastOsdArea, HiddenTextKeepsItsSizeButShowsOnlyBackground) {
 
 TEST_F(FastOsdArea, MissingCharacterFailsAndWritesNothing) {
     GlyphSet set(cells("0123456789", 16, 48));
-    set.attach(item, 0);
-    item.show = 1;
+    use(set, 0);
+    item.show = true;
     item.x = 1576;
     item.y = 1032;
     ASSERT_EQ(compose(item, "12"), 0);
@@ -171,7 +173,7 @@ TEST_F(FastOsdArea, MissingCharacterFailsAndWritesNothing) {
 
 TEST_F(FastOsdArea, AreaPastTheRightEdgeMovesLeft) {
     GlyphSet set(cells("0123456789:", 16, 48));
-    set.attach(item, 0);
+    use(set, 0);
     item.x = 1900;
     std::string out;
     ASSERT_EQ(compose(item, "20:01:52", 1920, &out), 0);
@@ -182,10 +184,11 @@ TEST_F(FastOsdArea, AreaPastTheRightEdgeMovesLeft) {
 
 TEST_F(FastOsdArea, OverBudgetAreaIsNotWritten) {
     GlyphSet set(cells("0", 16, 48));
-    set.attach(item, 0);
+    use(set, 0);
     snprintf(item.text, sizeof item.text, "%s", "00");
     uint32_t size = 0;
-    EXPECT_EQ(insert_string_ovlerylay_cpio_same_fastosd(1, 11, destination(), &item, 1920, &size, 32 * 48 - 1),
+    EXPECT_EQ(insert_string_ovlerylay_cpio_same_fastosd(1, 11, destination(), item, set.loaded, 0,
+                                                        text_look(default_stamp()), 1920, &size, 32 * 48 - 1),
               kAreaOverBudget);
     EXPECT_EQ(size, 32u * 48);
     EXPECT_EQ(area().enable, 0);
@@ -198,8 +201,8 @@ TEST_F(FastOsdArea, BrokenGlyphSetsAreClipped) {
     {
         SCOPED_TRACE("glyph taller than the area");
         GlyphSet set({{'0', 16, 24}, {'8', 16, 200}});
-        set.attach(item, 0);
-        item.show = 1;
+        use(set, 0);
+        item.show = true;
         ASSERT_EQ(compose(item, "8"), 0);
         EXPECT_EQ(area().height, 24);
         EXPECT_EQ(pixel(23, 0), '8');
@@ -207,7 +210,7 @@ TEST_F(FastOsdArea, BrokenGlyphSetsAreClipped) {
     {
         SCOPED_TRACE("advances wider than the cells");
         GlyphSet set({{'0', 2, 4}, {'/', 10, 4}});
-        set.attach(item, 0);
+        use(set, 0);
         ASSERT_EQ(compose(item, "////"), 0);
         EXPECT_EQ(area().pitch, 64);
         EXPECT_EQ(area().width, 40);
@@ -218,7 +221,7 @@ TEST_F(FastOsdArea, BrokenGlyphSetsAreClipped) {
     {
         SCOPED_TRACE("advance past the end of the glyph memory");
         GlyphSet set({{'0', 16, 4}, {'-', 2, 4}});
-        set.attach(item, 0);
+        use(set, 0);
         ASSERT_EQ(compose(item, "-"), 0);
         EXPECT_EQ(pixel(3, 1), '-');
         EXPECT_EQ(pixel(3, 2), 30);

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/settings.h"
+#include "core/stamp.h"
 #include "overlay/buffer/area_result.h"
 #include "overlay/buffer/overlay_buffer.h"
 #include "overlay/freetype/string_area.h"
@@ -68,16 +68,23 @@ protected:
         unmap_sim_overlay();
     }
 
-    static TextItem text_item(const char* text, int32_t w, int32_t h, uint8_t font_size) {
-        TextItem item{};
-        snprintf(item.text, sizeof item.text, "%s", text);
-        snprintf(item.font_path, sizeof item.font_path, "%s", kCameraFont);
-        item.font_size = font_size;
-        item.x = 1762;
-        item.y = 1035;
-        item.w = w;
-        item.h = h;
-        item.color[0] = item.color[1] = item.color[2] = 255;
+    // A text and the font it is drawn from.
+    struct Item {
+        TextView text;
+        std::string font_path;
+    };
+
+    static Item text_item(const char* text, int32_t w, int32_t h, uint8_t font_size) {
+        Item item{};
+        snprintf(item.text.text, sizeof item.text.text, "%s", text);
+        item.font_path = kCameraFont;
+        item.text.font_size = font_size;
+        item.text.x = 1762;
+        item.text.y = 1035;
+        item.text.w = w;
+        item.text.h = h;
+        item.text.show = true;
+        item.text.shown = true;
         return item;
     }
 
@@ -85,10 +92,11 @@ protected:
     static uint8_t* slot() { return stream_slot_start(6); }
 
     // Composes `item` into area 3 of stream 1, capturing what it prints.
-    int insert(TextItem& item, uint32_t* size, std::string* out, uint32_t room = 0) {
+    int insert(const Item& item, uint32_t* size, std::string* out, uint32_t room = 0) {
         testing::internal::CaptureStdout();
-        const int result =
-            insert_string_ovlerylay_new_cpio(1, 3, &item, slot(), size, room != 0 ? room : stream_budget);
+        const FreeTypeFont font{item.font_path.c_str(), 0};
+        const int result = insert_string_ovlerylay_new_cpio(1, 3, item.text, font, text_look(default_stamp()), slot(),
+                                                            size, room != 0 ? room : stream_budget);
         fflush(stdout);
         *out = testing::internal::GetCapturedStdout();
         return result;
@@ -120,7 +128,7 @@ protected:
 };
 
 TEST_F(StringArea, TimeFillsItsAlignedBoxOnOneLine) {
-    TextItem item = text_item("20:01:52", 160, 48, 32);
+    Item item = text_item("20:01:52", 160, 48, 32);
     uint32_t size = 0;
     std::string out;
     ASSERT_EQ(insert(item, &size, &out), 0) << out;
@@ -140,14 +148,6 @@ TEST_F(StringArea, TimeFillsItsAlignedBoxOnOneLine) {
     EXPECT_EQ(a.data_offset, static_cast<uint32_t>(slot() - overlay_buffer));
     EXPECT_EQ(record.id, 1u);
     EXPECT_EQ(record.enable & 1, 1);
-
-    const TextBitmap& b = item.bitmap;
-    EXPECT_EQ(b.width, 160);
-    EXPECT_EQ(b.height, 48);
-    EXPECT_EQ(b.text_width, 160);
-    EXPECT_EQ(b.text_height, 48);
-    EXPECT_EQ(b.data, nullptr);
-    EXPECT_EQ(item.font_attr_set, 1);
 
     // Digits and colons stand on the baseline, 32 rows below the top: no ink
     // below it, and nothing written past the area.
@@ -176,7 +176,7 @@ TEST_F(StringArea, TimeFillsItsAlignedBoxOnOneLine) {
 TEST_F(StringArea, LongTextIsClippedAtTheEdgeAndTheLinesBelowTheBoxDropped) {
     const char* text = "CAMERA-0123456789ABCDEF";
 
-    TextItem one_line = text_item(text, 96, 48, 32);
+    Item one_line = text_item(text, 96, 48, 32);
     uint32_t size = 0;
     std::string out;
     ASSERT_EQ(insert(one_line, &size, &out), 0) << out;
@@ -194,7 +194,7 @@ TEST_F(StringArea, LongTextIsClippedAtTheEdgeAndTheLinesBelowTheBoxDropped) {
     // would need rows 96 to 143 and is dropped, though its capitals would
     // start inside the box.
     memset(slot(), kUntouched, stream_budget);
-    TextItem two_lines = text_item(text, 96, 110, 32);
+    Item two_lines = text_item(text, 96, 110, 32);
     ASSERT_EQ(insert(two_lines, &size, &out), 0) << out;
     EXPECT_EQ(size, 96u * 112);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(slot()), 96 * 48), first_line);
@@ -211,7 +211,7 @@ TEST_F(StringArea, LineTallerThanTheBoxStaysInsideTheArea) {
     for (const Case& c : {Case{20, 24}, Case{38, 48}, Case{38, 21}}) {
         SCOPED_TRACE(c.font_size);
         memset(slot(), kUntouched, stream_budget);
-        TextItem item = text_item("Qgjpy|", 80, c.h, c.font_size);
+        Item item = text_item("Qgjpy|", 80, c.h, c.font_size);
         uint32_t size = 0;
         std::string out;
         ASSERT_EQ(insert(item, &size, &out), 0) << out;
@@ -224,7 +224,7 @@ TEST_F(StringArea, LineTallerThanTheBoxStaysInsideTheArea) {
 }
 
 TEST_F(StringArea, EmptyTextIsASeeThroughAreaThatStillTakesItsRoom) {
-    TextItem item = text_item("", 160, 48, 32);
+    Item item = text_item("", 160, 48, 32);
     uint32_t size = 0;
     std::string out;
     ASSERT_EQ(insert(item, &size, &out), 0) << out;
@@ -261,23 +261,24 @@ TEST_F(StringArea, FailuresPrintTheirMessagesAndWriteNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         memset(overlay_inserts, 0, sizeof overlay_inserts);
-        TextItem item = text_item(c.text, 160, 48, c.font_size);
-        snprintf(item.font_path, sizeof item.font_path, "%s", c.font_path);
+        Item item = text_item(c.text, 160, 48, c.font_size);
+        item.font_path = c.font_path;
         uint32_t size = 12345;
         std::string out;
         EXPECT_EQ(insert(item, &size, &out), -1);
         EXPECT_EQ(out, c.out);
         EXPECT_EQ(size, 12345u);
-        EXPECT_EQ(item.bitmap.data, nullptr);
         EXPECT_TRUE(slot_untouched_from(0));
         const OverlayInsert zero{};
         EXPECT_EQ(memcmp(&overlay_inserts[1], &zero, sizeof zero), 0);
     }
 }
 
-TEST_F(StringArea, TextIsReadInTheEnvironmentsLocale) {
-    ScopedLocale utf8("C.UTF-8");
-    TextItem item = text_item("-5\xc2\xb0", 64, 48, 32);  // "-5°"
+// Texts are UTF-8 (a camera name from the configuration file, the degree
+// sign of a unit) whatever locale the camera starts the daemon in.
+TEST_F(StringArea, TextIsReadAsUtf8InAnyLocale) {
+    ScopedLocale plain("C");
+    Item item = text_item("-5\xc2\xb0", 64, 48, 32);  // "-5°"
     uint32_t size = 0;
     std::string out;
     EXPECT_EQ(insert(item, &size, &out), 0) << out;
@@ -287,8 +288,8 @@ TEST_F(StringArea, TextIsReadInTheEnvironmentsLocale) {
 // The font is opened once per item, at the item's first rendering: a font
 // that failed is not tried again, and a later size is not applied.
 TEST_F(StringArea, FontFollowsTheItemsSizeAndAMissingFontIsTriedOnlyWhenItsFileChanges) {
-    TextItem broken = text_item("7", 64, 48, 32);
-    snprintf(broken.font_path, sizeof broken.font_path, "%s", "/etc/init.d/none.ttf");
+    Item broken = text_item("7", 64, 48, 32);
+    broken.font_path = "/etc/init.d/none.ttf";
     uint32_t size = 0;
     std::string out;
     ASSERT_EQ(insert(broken, &size, &out), -1);
@@ -310,23 +311,23 @@ TEST_F(StringArea, FontFollowsTheItemsSizeAndAMissingFontIsTriedOnlyWhenItsFileC
 
     // A stream of 1080p, then one of 720p (size 20, 24-row box, 30-row lines):
     // each is drawn at its own size.
-    TextItem item = text_item("7", 64, 48, 32);
+    Item item = text_item("7", 64, 48, 32);
     ASSERT_EQ(insert(item, &size, &out), 0) << out;
     const int tall = inked_rows(64, 48);
-    item.font_size = 20;
-    item.h = 24;
+    item.text.font_size = 20;
+    item.text.h = 24;
     ASSERT_EQ(insert(item, &size, &out), 0) << out;
     const int short_rows = inked_rows(64, 24);
     EXPECT_GT(tall, short_rows);
     EXPECT_GT(short_rows, 0);
-    item.font_size = 32;
-    item.h = 48;
+    item.text.font_size = 32;
+    item.text.h = 48;
     ASSERT_EQ(insert(item, &size, &out), 0) << out;
     EXPECT_EQ(inked_rows(64, 48), tall);
 }
 
 TEST_F(StringArea, AreaLargerThanTheRoomLeftIsNotWritten) {
-    TextItem item = text_item("20:01:52", 160, 48, 32);
+    Item item = text_item("20:01:52", 160, 48, 32);
     uint32_t size = 0;
     std::string out;
     EXPECT_EQ(insert(item, &size, &out, 7679), kAreaOverBudget);
@@ -334,7 +335,6 @@ TEST_F(StringArea, AreaLargerThanTheRoomLeftIsNotWritten) {
     EXPECT_EQ(out, "");
     EXPECT_TRUE(slot_untouched_from(0));
     EXPECT_EQ(overlay_inserts[1].areas[3].enable, 0);
-    EXPECT_EQ(item.bitmap.data, nullptr);
 
     EXPECT_EQ(insert(item, &size, &out, 7680), 0);
     EXPECT_EQ(overlay_inserts[1].areas[3].enable, 1);

@@ -8,11 +8,18 @@
 #include <vector>
 
 #include "control/daemon_state.h"
-#include "core/settings.h"
-#include "core/stamp_config.h"
+#include "core/stamp.h"
 #include "overlay/buffer/overlay_buffer.h"
 
 namespace {
+
+TextLook look_of(uint8_t red, uint8_t green, uint8_t blue) {
+    TextLook look{};
+    look.color[0] = red;
+    look.color[1] = green;
+    look.color[2] = blue;
+    return look;
+}
 
 class TextClut : public ::testing::Test {
 protected:
@@ -26,9 +33,8 @@ protected:
 };
 
 TEST_F(TextClut, BuiltOnceWithCoverageAsAlpha) {
-    const uint8_t white[3] = {255, 255, 255};
     uint32_t offset = 0;
-    ASSERT_EQ(build_string_clut(1, 7, white, 30, &offset), 0);
+    ASSERT_EQ(build_string_clut(1, 7, look_of(255, 255, 255), 30, &offset), 0);
     EXPECT_EQ(offset, 6144u);
     EXPECT_TRUE(text_clut_built());
     const ClutEntry* clut = reinterpret_cast<const ClutEntry*>(buffer_.data() + 6144);
@@ -47,17 +53,15 @@ TEST_F(TextClut, BuiltOnceWithCoverageAsAlpha) {
 
     // Another colour and background later change nothing.
     std::vector<uint8_t> before = buffer_;
-    const uint8_t red[3] = {255, 0, 0};
     offset = 0;
-    ASSERT_EQ(build_string_clut(2, 11, red, 40, &offset), 0);
+    ASSERT_EQ(build_string_clut(2, 11, look_of(255, 0, 0), 40, &offset), 0);
     EXPECT_EQ(offset, 6144u);
     EXPECT_TRUE(buffer_ == before);
 }
 
 TEST_F(TextClut, UsesTheFirstColourGiven) {
-    const uint8_t red[3] = {255, 0, 0};
     uint32_t offset = 0;
-    ASSERT_EQ(build_string_clut(1, 0, red, 0, &offset), 0);
+    ASSERT_EQ(build_string_clut(1, 0, look_of(255, 0, 0), 0, &offset), 0);
     const ClutEntry* clut = reinterpret_cast<const ClutEntry*>(buffer_.data() + 6144);
     EXPECT_EQ(clut[200].y, 81);
     EXPECT_EQ(clut[200].cb, 90);
@@ -71,13 +75,15 @@ TEST_F(TextClut, UsesTheFirstColourGiven) {
 // shows the outline colour, full coverage the text colour, and coverage in
 // between a mix; only the background and 0 stay see-through.
 TEST_F(TextClut, OutlinedTextShowsTheOutlineColourOnItsValue) {
-    g_settings.flag_linuxosd_same_fastosd = 0;
-    g_stamp_config.outline_width = 2;  // outline colour black by default
-    const uint8_t white[3] = {255, 255, 255};
+    Stamp stamp = default_stamp();
+    stamp.mode = ComposeMode::kFreeType;
+    stamp.config.outline_width = 2;  // outline colour black by default
+    const TextLook look = text_look(stamp);
+    ASSERT_TRUE(look.outlined);
     uint32_t offset = 0;
-    ASSERT_EQ(build_string_clut(1, 0, white, 30, &offset), 0);
+    ASSERT_EQ(build_string_clut(1, 0, look, 30, &offset), 0);
     const ClutEntry* clut = reinterpret_cast<const ClutEntry*>(buffer_.data() + 6144);
-    const uint8_t outline = g_settings.text_pixel_type.outline;
+    const uint8_t outline = kTextPixels.outline;
     EXPECT_EQ(clut[outline].y, 16);  // black
     EXPECT_EQ(clut[outline].alpha, 255);
     EXPECT_EQ(clut[255].y, 235);  // white
@@ -89,15 +95,23 @@ TEST_F(TextClut, OutlinedTextShowsTheOutlineColourOnItsValue) {
     EXPECT_EQ(clut[0].alpha, 0);
 }
 
-TEST_F(TextClut, GlyphSetModeIgnoresTheOutline) {
-    g_settings.flag_linuxosd_same_fastosd = 1;
-    g_stamp_config.outline_width = 2;
-    const uint8_t white[3] = {255, 255, 255};
+// The glyph sets are drawn in the boot loader's white whatever the
+// configuration says of the FreeType mode's colour and outline.
+TEST_F(TextClut, GlyphSetModeIgnoresTheOutlineAndTheColour) {
+    Stamp stamp = default_stamp();
+    stamp.config.outline_width = 2;
+    stamp.config.text_color_set = true;
+    stamp.config.text_color[1] = 0;
+    const TextLook look = text_look(stamp);
+    EXPECT_FALSE(look.outlined);
     uint32_t offset = 0;
-    ASSERT_EQ(build_string_clut(1, 0, white, 30, &offset), 0);
+    ASSERT_EQ(build_string_clut(1, 0, look, 30, &offset), 0);
     const ClutEntry* clut = reinterpret_cast<const ClutEntry*>(buffer_.data() + 6144);
     EXPECT_EQ(clut[1].alpha, 1);
     EXPECT_EQ(clut[1].y, 235);
+    // The FreeType mode takes the configured colour.
+    stamp.mode = ComposeMode::kFreeType;
+    EXPECT_EQ(text_look(stamp).color[1], 0);
 }
 
 }  // namespace

@@ -10,7 +10,8 @@ namespace {
 
 class CameraIdTest : public StatusTest {};
 
-std::string camera_text() { return g_settings.text_items[kTextCameraId].text; }
+// The id as the first read gave it (a later call reads nothing).
+std::string camera_text() { return read_camera_id(); }
 
 TEST_F(CameraIdTest, ReadsTheFirstWordBoundedToTheField) {
     struct Case { const char* why; std::string property; std::string text; };

@@ -9,11 +9,15 @@
 
 namespace {
 
-const std::string kMoonDir = "/etc/init.d/Qirel_Res/osd_res_8bit_1920_1080/moon/";
+// The inputs of one refresh and what it shows.
+int clock_stream = 0;
+StampConfig config = default_stamp_config();
+ShownTime shown{};
 
-std::string date_text() { return g_settings.text_items[kTextDate].text; }
-std::string time_text() { return g_settings.text_items[kTextTime].text; }
-std::string moon_path() { return g_settings.bmp_items[kBmpMoon].path; }
+void refresh() { update_datetime_moonphase_info(config, clock_stream, &shown); }
+std::string date_text() { return shown.date; }
+std::string time_text() { return shown.time; }
+int moon_icon() { return shown.moon_icon; }
 
 struct MoonCase {
     uint16_t year;
@@ -111,6 +115,9 @@ class DateTimeTest : public StatusTest {
 protected:
     void SetUp() override {
         StatusTest::SetUp();
+        clock_stream = 0;
+        config = default_stamp_config();
+        shown = ShownTime{};
         root.write_file("proc/device-tree/kx_time_zone", std::string("8\0", 2));
     }
     // Boot loader's last shown seconds.
@@ -120,26 +127,26 @@ protected:
 };
 
 TEST_F(DateTimeTest, WritesDateMonthFirstTimeAndMoonIcon) {
-    g_update_stream_id = 1;
+    clock_stream = 1;
     set_boot_secs(1615233711);
     sim_clock_fix(1615233712);  // 2021-03-08 20:01:52 UTC
-    const std::string out = captured_stdout([] { update_datetime_moonphase_info(); });
+    const std::string out = captured_stdout([] { refresh(); });
     EXPECT_EQ(out, "");
     EXPECT_EQ(date_text(), "03/08/2021");
     EXPECT_EQ(time_text(), "20:01:52");
     // 2021-03-08: lunar day 25 by the approximation, icon 30 - 25.
     ASSERT_EQ(get_moon_phase(2021, 3, 8), 25);
-    EXPECT_EQ(moon_path(), kMoonDir + "moon05-8bit.bmp");
+    EXPECT_EQ(moon_icon(), 5);
 }
 
 TEST_F(DateTimeTest, MoonIconNumberRunsFromTwentyNineToZero) {
-    g_update_stream_id = 2;
+    clock_stream = 2;
     sim_clock_fix(1579910400);  // 2020-01-25, lunar day 1
-    captured_stdout([] { update_datetime_moonphase_info(); });
-    EXPECT_EQ(moon_path(), kMoonDir + "moon29-8bit.bmp");
+    captured_stdout([] { refresh(); });
+    EXPECT_EQ(moon_icon(), 29);
     sim_clock_fix(1579910400 - 1);  // 2020-01-24 23:59:59, lunar day 30
-    captured_stdout([] { update_datetime_moonphase_info(); });
-    EXPECT_EQ(moon_path(), kMoonDir + "moon00-8bit.bmp");
+    captured_stdout([] { refresh(); });
+    EXPECT_EQ(moon_icon(), 0);
     EXPECT_EQ(date_text(), "01/24/2020");
     EXPECT_EQ(time_text(), "23:59:59");
 }
@@ -201,12 +208,12 @@ TEST_F(DateTimeTest, StreamOneFollowsTheClockAndHoldsOnlyOverSmallStepsBack) {
         SCOPED_TRACE(scenario.name);
         reset_daemon_state();
         root.write_file("proc/device-tree/kx_time_zone", "8");
-        g_update_stream_id = 1;
+        clock_stream = 1;
         set_boot_secs(scenario.boot);
         for (const Step& step : scenario.steps) {
             SCOPED_TRACE(step.now - s);
             sim_clock_fix(step.now);
-            const std::string out = captured_stdout([] { update_datetime_moonphase_info(); });
+            const std::string out = captured_stdout([] { refresh(); });
             EXPECT_EQ(out, "");
             EXPECT_EQ(time_text(), step.shown);
         }
@@ -215,39 +222,39 @@ TEST_F(DateTimeTest, StreamOneFollowsTheClockAndHoldsOnlyOverSmallStepsBack) {
 }
 
 TEST_F(DateTimeTest, StreamOneReadsBootSecondsOnlyOnce) {
-    g_update_stream_id = 1;
+    clock_stream = 1;
     set_boot_secs(1000);
     sim_clock_fix(1001);
-    captured_stdout([] { update_datetime_moonphase_info(); });
+    captured_stdout([] { refresh(); });
     // A later change is not seen: read again, 1005 would hold the time there.
     set_boot_secs(1005);
     sim_clock_fix(1002);
-    captured_stdout([] { update_datetime_moonphase_info(); });
+    captured_stdout([] { refresh(); });
     EXPECT_EQ(shown_clock(1).boot_secs, 1000);
     EXPECT_EQ(time_text(), "00:16:42");
 }
 
 TEST_F(DateTimeTest, MissingBootSecondsIsSaidOnceAndTheClockShown) {
-    g_update_stream_id = 1;
+    clock_stream = 1;
     sim_clock_fix(1707566400);
-    std::string out = captured_stdout([] { update_datetime_moonphase_info(); });
+    std::string out = captured_stdout([] { refresh(); });
     EXPECT_EQ(out, "****Open /proc/device-tree/fastosd_last_secs error\n");
     EXPECT_EQ(shown_clock(1).boot_secs_loaded, 1);
     EXPECT_EQ(shown_clock(1).boot_secs, 0);
     EXPECT_EQ(date_text(), "02/10/2024");
     EXPECT_EQ(time_text(), "12:00:00");
-    EXPECT_EQ(moon_path(), kMoonDir + "moon29-8bit.bmp");  // lunar day 1
+    EXPECT_EQ(moon_icon(), 29);  // lunar day 1
     sim_clock_fix(1707566401);
-    out = captured_stdout([] { update_datetime_moonphase_info(); });
+    out = captured_stdout([] { refresh(); });
     EXPECT_EQ(out, "");
     EXPECT_EQ(time_text(), "12:00:01");
 }
 
 TEST_F(DateTimeTest, BootSecondsWithoutANumberCountAsZero) {
-    g_update_stream_id = 1;
+    clock_stream = 1;
     root.write_file("proc/device-tree/fastosd_last_secs", "");
     sim_clock_fix(5);  // within ten seconds ahead of 0: the clock, not 0
-    const std::string out = captured_stdout([] { update_datetime_moonphase_info(); });
+    const std::string out = captured_stdout([] { refresh(); });
     EXPECT_EQ(out, "");
     EXPECT_EQ(shown_clock(1).boot_secs_loaded, 1);
     EXPECT_EQ(shown_clock(1).boot_secs, 0);
@@ -255,11 +262,11 @@ TEST_F(DateTimeTest, BootSecondsWithoutANumberCountAsZero) {
 }
 
 TEST_F(DateTimeTest, OtherStreamsShowTheClockAndPrintIt) {
-    g_update_stream_id = 3;
+    clock_stream = 3;
     set_boot_secs(1000);
     sim_clock_fix(1615233712);
     for (int call = 0; call < 2; ++call) {
-        const std::string out = captured_stdout([] { update_datetime_moonphase_info(); });
+        const std::string out = captured_stdout([] { refresh(); });
         EXPECT_EQ(out, "[update_datetime_moonphase_info:1758] g_update_stream_id:3 t:1615233712\n");
         EXPECT_EQ(time_text(), "20:01:52");
     }
@@ -272,23 +279,23 @@ TEST_F(DateTimeTest, WithoutTheTimeZoneSaysSoOnceAndShowsTheClock) {
     for (int stream : {1, 0}) {
         SCOPED_TRACE(stream);
         reset_daemon_state();
-        g_update_stream_id = stream;
+        clock_stream = stream;
         set_boot_secs(s - 1);
         const std::string debug = stream == 1 ? "" : "[update_datetime_moonphase_info:1758] g_update_stream_id:0 t:";
         sim_clock_fix(s + 30);
-        std::string out = captured_stdout([] { update_datetime_moonphase_info(); });
+        std::string out = captured_stdout([] { refresh(); });
         EXPECT_EQ(out, debug + (stream == 1 ? "" : std::to_string(s + 30) + "\n") +
                            "****Open /proc/device-tree/kx_time_zone error\n");
         EXPECT_FALSE(time_zone_seen());
         EXPECT_EQ(date_text(), "03/08/2021");
         EXPECT_EQ(time_text(), "20:02:22");
-        EXPECT_EQ(moon_path(), kMoonDir + "moon05-8bit.bmp");
+        EXPECT_EQ(moon_icon(), 5);
 
         // Later calls say nothing more, and a property that appears later
         // changes nothing: the shown time is UTC either way.
         root.write_file("proc/device-tree/kx_time_zone", "8");
         sim_clock_fix(s + 31);
-        out = captured_stdout([] { update_datetime_moonphase_info(); });
+        out = captured_stdout([] { refresh(); });
         EXPECT_EQ(out, stream == 1 ? "" : debug + std::to_string(s + 31) + "\n");
         EXPECT_EQ(time_text(), "20:02:23");
         root.remove("proc/device-tree/kx_time_zone");
@@ -296,11 +303,11 @@ TEST_F(DateTimeTest, WithoutTheTimeZoneSaysSoOnceAndShowsTheClock) {
 }
 
 TEST_F(DateTimeTest, TimeZoneValueIsNotApplied) {
-    g_update_stream_id = 1;
+    clock_stream = 1;
     set_boot_secs(1615233711);
     root.write_file("proc/device-tree/kx_time_zone", "not a number");
     sim_clock_fix(1615233712);
-    const std::string out = captured_stdout([] { update_datetime_moonphase_info(); });
+    const std::string out = captured_stdout([] { refresh(); });
     EXPECT_EQ(out, "");
     EXPECT_TRUE(time_zone_seen());
     EXPECT_EQ(time_text(), "20:01:52");

@@ -2,8 +2,7 @@
 
 #include <string>
 
-#include "core/stamp_config.h"
-#include "status/camera_id.h"
+#include "core/stamp.h"
 #include "status/datetime_moon.h"
 #include "status_fixture.h"
 
@@ -14,15 +13,17 @@ protected:
     void SetUp() override {
         StatusTest::SetUp();
         root.write_file("proc/device-tree/kx_time_zone", std::string("8\0", 2));
-        g_update_stream_id = 0;  // shows the clock as it is
     }
+    // Stream 0's clock is the clock as it is.
     void show_at(int64_t secs) {
         sim_clock_fix(secs);
-        captured_stdout([] { update_datetime_moonphase_info(); });
+        captured_stdout([&] { update_datetime_moonphase_info(config, 0, &shown); });
     }
-    static std::string date() { return g_settings.text_items[kTextDate].text; }
-    static std::string time() { return g_settings.text_items[kTextTime].text; }
-    static std::string moon() { return g_settings.bmp_items[kBmpMoon].path; }
+    std::string date() const { return shown.date; }
+    std::string time() const { return shown.time; }
+
+    StampConfig config = default_stamp_config();
+    ShownTime shown{};
 };
 
 struct ShownCase {
@@ -60,12 +61,12 @@ TEST_F(LocalTimeTest, DateOrderClockAndZoneShapeTheTexts) {
         {DateOrder::kYearMonthDay, false, cet, 1735686000, "2025-01-01", "00:00:00"},
     };
     for (const ShownCase& c : cases) {
-        g_stamp_config = default_stamp_config();
-        g_stamp_config.date_order = c.order;
-        g_stamp_config.twelve_hour = c.twelve_hour;
+        config = default_stamp_config();
+        config.date_order = c.order;
+        config.twelve_hour = c.twelve_hour;
         if (c.zone != nullptr) {
-            ASSERT_TRUE(parse_posix_tz(c.zone, &g_stamp_config.zone));
-            g_stamp_config.zone_set = true;
+            ASSERT_TRUE(parse_posix_tz(c.zone, &config.zone));
+            config.zone_set = true;
         }
         show_at(c.at);
         EXPECT_EQ(date(), c.date) << c.at;
@@ -78,21 +79,12 @@ TEST_F(LocalTimeTest, MoonFollowsTheLocalDate) {
     // lunar day 1, icon 29 (in UTC still day 30, icon 0).
     const int64_t at = 1579908600;
     show_at(at);
-    EXPECT_NE(moon().find("moon00-8bit.bmp"), std::string::npos) << moon();
-    ASSERT_TRUE(parse_posix_tz("JST-9", &g_stamp_config.zone));
-    g_stamp_config.zone_set = true;
+    EXPECT_EQ(shown.moon_icon, 0);
+    ASSERT_TRUE(parse_posix_tz("JST-9", &config.zone));
+    config.zone_set = true;
     show_at(at);
-    EXPECT_NE(moon().find("moon29-8bit.bmp"), std::string::npos) << moon();
+    EXPECT_EQ(shown.moon_icon, 29);
     EXPECT_EQ(date(), "01/25/2020");
-}
-
-TEST_F(LocalTimeTest, CameraNameStandsInsteadOfTheBootLoadersId) {
-    root.write_file("proc/device-tree/kx_camraidstr", std::string("CAM01\0", 6));
-    snprintf(g_stamp_config.camera_name, sizeof g_stamp_config.camera_name, "%s", "Gate 3");
-    g_stamp_config.name_set = true;
-    const std::string out = captured_stdout([] { read_camera_id(); });
-    EXPECT_EQ(out, "");
-    EXPECT_STREQ(g_settings.text_items[kTextCameraId].text, "Gate 3");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 //
-// Common start of every status-source test: the settings at their defaults,
+// Common start of every status-source test: the daemon's state as at start,
 // a fresh simulator root in use, and the simulator's clock released after.
 #pragma once
 
@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "control/daemon_state.h"
-#include "core/settings.h"
+#include "core/stamp.h"
 #include "platform/sim/sim_clock.h"
 #include "support/sim_root.h"
 

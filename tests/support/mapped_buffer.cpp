@@ -32,14 +32,14 @@ bool map_sim_overlay(const TempSimRoot& root, const std::vector<std::string>& dr
     return mapped == 0;
 }
 
-void select_streams(const std::vector<int>& streams) {
+void select_streams(Stamp* stamp, const std::vector<int>& streams) {
     if (streams.empty()) return;
     std::string list;
     for (int s : streams) list += (list.empty() ? "" : ",") + std::to_string(s);
     std::string program = "stampel", option = "-s";
     char* argv[] = {program.data(), option.data(), list.data(), nullptr};
     testing::internal::CaptureStdout();
-    const int result = parse_command_line(3, argv);
+    const int result = parse_command_line(3, argv, stamp);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(result, 0) << "-s " << list;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/stamp.h"
 #include "support/sim_root.h"
 
 // Writes `driver_lines` (after the default buffer size) as the root's driver
@@ -16,8 +17,9 @@
 // be set up.
 bool map_sim_overlay(const TempSimRoot& root, const std::vector<std::string>& driver_lines);
 
-// Selects `streams` as the option -s does (its message is swallowed).
-void select_streams(const std::vector<int>& streams);
+// Selects `streams` in `stamp` as the option -s does (its message is
+// swallowed).
+void select_streams(Stamp* stamp, const std::vector<int>& streams);
 
 // Unmaps the buffer, closes the driver and resets the whole daemon state
 // (every loaded bitmap and glyph set released), so that the next test starts

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "control/daemon_state.h"
-#include "core/settings.h"
+#include "core/stamp.h"
 #include "overlay/fastosd/fastosd_layout.h"
 #include "support/png_file.h"
 #include "support/sim_root.h"
@@ -148,25 +148,27 @@ TEST(BmpArtwork, PlacesAreTheDefaultModeLayout) {
     // must say what the daemon applies.
     for (int res_index = 0; res_index < 4; ++res_index) {
         SCOPED_TRACE(res_index);
-        reset_daemon_state();
-        snprintf(g_settings.text_items[kTextFahrenheit].text, sizeof g_settings.text_items[0].text, "71");
-        snprintf(g_settings.text_items[kTextCelsius].text, sizeof g_settings.text_items[0].text, "21");
-        apply_fastosd_layout(res_index);
+        ShownStatus status{};
+        snprintf(status.sensors.fahrenheit, sizeof status.sensors.fahrenheit, "71");
+        snprintf(status.sensors.celsius, sizeof status.sensors.celsius, "21");
+        status.camera_id = "CAM01";
+        StreamView view;
+        fastosd_view(default_stamp(), res_index, "/r/", status, &view);
         FastOsdPlaces places;
         ASSERT_TRUE(fastosd_places(res_index, &places));
         for (int slot = 0; slot < kBmpItemCount; ++slot) {
             SCOPED_TRACE(slot);
-            EXPECT_EQ(places.bitmaps[slot].x, g_settings.bmp_items[slot].x);
-            EXPECT_EQ(places.bitmaps[slot].y, g_settings.bmp_items[slot].y);
+            EXPECT_EQ(places.bitmaps[slot].x, view.pictures[slot].x);
+            EXPECT_EQ(places.bitmaps[slot].y, view.pictures[slot].y);
         }
         for (int slot : {kBmpBox1, kBmpBox2}) {
-            EXPECT_EQ(places.bitmaps[slot].w, g_settings.bmp_items[slot].header.bmp_width);
-            EXPECT_EQ(places.bitmaps[slot].h, g_settings.bmp_items[slot].header.bmp_height);
+            EXPECT_EQ(places.bitmaps[slot].w, view.pictures[slot].w);
+            EXPECT_EQ(places.bitmaps[slot].h, view.pictures[slot].h);
         }
         for (int slot = 0; slot < kTextItemCount; ++slot) {
             SCOPED_TRACE(slot);
-            EXPECT_EQ(places.texts[slot].x, g_settings.text_items[slot].x);
-            EXPECT_EQ(places.texts[slot].y, g_settings.text_items[slot].y);
+            EXPECT_EQ(places.texts[slot].x, view.texts[slot].x);
+            EXPECT_EQ(places.texts[slot].y, view.texts[slot].y);
         }
     }
     FastOsdPlaces untouched{};

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "control/daemon_state.h"
-#include "core/settings.h"
+#include "core/stamp.h"
 #include "overlay/resources/bmp_loader.h"
 #include "overlay/fastosd/glyph_sets.h"
 #include "platform/platform.h"
@@ -290,7 +290,7 @@ TEST_F(MkrootTool, MoonsFollowThePhaseAndBatteriesTheLevel) {
 TEST_F(MkrootTool, GlyphSetsLoadAndHoldTheDisplayedCharacters) {
     for (int res_index = 0; res_index < kFontResourceCount; ++res_index) {
         SCOPED_TRACE(res_index);
-        ASSERT_EQ(load_stream_font_resource_to_mem(res_index), 0);
+        ASSERT_EQ(load_stream_font_resource_to_mem("/etc/init.d/", res_index), 0);
     }
     for (int i = 0; i < kFontResourceCount; ++i) {
         const FontResource& slot = font_resource_slot(i);

@@ -86,7 +86,7 @@ bool parse_size(const char* text, ArtSize* size) {
     int w = 0, h = 0;
     char tail = 0;
     if (sscanf(text, "%5dx%5d%c", &w, &h, &tail) != 2) return false;
-    for (const ArtSize& s : kLayoutSizes) {
+    for (const ArtSize& s : art_layout_sizes()) {
         if (s.width == w && s.height == h) {
             *size = s;
             return true;
@@ -148,7 +148,7 @@ void check_place(const Options& o, const char* out_path, ArtSize written) {
     }
     if (!item_found) return;
     const ArtSize covered = art_footprint(item, written);
-    for (const ArtSize& stream : kLayoutSizes) {
+    for (const ArtSize& stream : art_layout_sizes()) {
         if (size_found && (stream.width != size.width || stream.height != size.height)) continue;
         ArtSize room{0, 0};
         if (!art_room(item, stream, &room)) continue;

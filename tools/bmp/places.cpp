@@ -6,11 +6,16 @@
 #include <regex>
 #include <vector>
 
-#include "core/settings.h"
+#include "core/resolutions.h"
+#include "core/stamp.h"
 #include "overlay/fastosd/fastosd_layout.h"
-#include "overlay/freetype/freetype_layout.h"
 
-const ArtSize kLayoutSizes[kLayoutCount] = {{1920, 1080}, {1280, 720}, {848, 480}, {2496, 1872}};
+std::vector<ArtSize> art_layout_sizes() {
+    std::vector<ArtSize> sizes;
+    for (const Resolution& r : kResolutions)
+        sizes.push_back(ArtSize{static_cast<int>(r.width), static_cast<int>(r.height)});
+    return sizes;
+}
 
 namespace {
 
@@ -53,9 +58,7 @@ struct ModeLayout {
 };
 
 bool default_mode(ArtSize stream, ModeLayout* m) {
-    int res_index = -1;
-    for (int i = 0; i < kLayoutCount; ++i)
-        if (kLayoutSizes[i].width == stream.width && kLayoutSizes[i].height == stream.height) res_index = i;
+    const int res_index = resolution_index(static_cast<uint32_t>(stream.width), static_cast<uint32_t>(stream.height));
     FastOsdPlaces p;
     if (!fastosd_places(res_index, &p)) return false;
     m->frame_width = static_cast<int>(p.width);
@@ -79,10 +82,10 @@ bool default_mode(ArtSize stream, ModeLayout* m) {
 // The FreeType mode draws the logo, the battery and the moon (and fails on
 // the two boxes, which have no picture there); not the unit icons.
 bool freetype_mode(ArtSize stream, ModeLayout* m) {
-    const ResolutionLayout* l =
-        freetype_layout_for(static_cast<uint32_t>(stream.width), static_cast<uint32_t>(stream.height));
-    if (l == nullptr) return false;
-    m->frame_width = static_cast<int>(l->width);
+    const int res_index = resolution_index(static_cast<uint32_t>(stream.width), static_cast<uint32_t>(stream.height));
+    if (res_index < 0) return false;
+    const FreeTypeLayout* l = &kResolutions[res_index].freetype;
+    m->frame_width = static_cast<int>(kResolutions[res_index].width);
     m->bar_bottom = 0;
     m->bar_start = INT_MAX;
     for (int slot = 0; slot < kBmpItemCount; ++slot) m->shown[slot] = false;

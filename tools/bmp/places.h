@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 enum class ArtItem { kLogo, kBattery, kMoon, kUnitFahrenheit, kUnitCelsius };
 
@@ -30,8 +31,7 @@ struct ArtSize {
 
 // The stream sizes the daemon has layouts for, in the order of its
 // resolution index.
-constexpr int kLayoutCount = 4;
-extern const ArtSize kLayoutSizes[kLayoutCount];
+std::vector<ArtSize> art_layout_sizes();
 
 // The item's name as --item takes it ("logo", "battery", "moon", "unit-f",
 // "unit-c"), and the reverse; false for an unknown name.

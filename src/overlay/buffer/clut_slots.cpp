@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/settings.h"
+#include "core/stamp.h"
 #include "overlay/buffer/overlay_buffer.h"
 
 namespace {
@@ -21,20 +21,10 @@ constexpr int kFirstSpareSlot = 10;
 
 using AreaSet = std::bitset<kStreamCount * kOverlayAreaCount>;
 
-// Which stream areas show the table in each slot; -1: the area has none.
+// Which stream areas show the table in each slot.
 AreaSet slot_users[kSlotCount];
-int slot_of_area[kStreamCount][kOverlayAreaCount];
-bool initialised = false;
 
 size_t area_bit(int stream, int area) { return static_cast<size_t>(stream * kOverlayAreaCount + area); }
-
-void ensure_initialised() {
-    if (initialised) return;
-    for (auto& stream : slot_of_area)
-        for (int& slot : stream) slot = -1;
-    for (AreaSet& users : slot_users) users.reset();
-    initialised = true;
-}
 
 ClutEntry* slot_entries(int slot) {
     return reinterpret_cast<ClutEntry*>(overlay_buffer + static_cast<size_t>(slot) * kClutSize);
@@ -138,8 +128,6 @@ uint32_t bitmap_clut_offset(int area) {
 
 ClutPlacement place_bitmap_clut(int stream, int area, const ClutEntry (&clut)[256], const uint32_t (&uses)[256],
                                 const char* path) {
-    ensure_initialised();
-    release_bitmap_clut(stream, area);
     ClutPlacement placed{};
     for (int v = 0; v < 256; ++v) placed.map[v] = static_cast<uint8_t>(v);
     const int own = static_cast<int>(bitmap_clut_offset(area) / kClutSize);
@@ -148,7 +136,7 @@ ClutPlacement place_bitmap_clut(int stream, int area, const ClutEntry (&clut)[25
         if (!holds(slot, clut)) memcpy(slot_entries(slot), clut, sizeof clut);
     } else {
         // Area 0's key entry is the background boxes' colour: a logo keeps it.
-        const int kept_entry = area == 0 ? g_settings.key_color_index : -1;
+        const int kept_entry = area == 0 ? kKeyColorIndex : -1;
         slot = nearest_table(clut, uses, kept_entry, &placed);
         if (slot < 0) slot = nearest_table(clut, uses, -1, &placed);
         placed.remapped = true;
@@ -157,18 +145,15 @@ ClutPlacement place_bitmap_clut(int stream, int area, const ClutEntry (&clut)[25
                path, area, stream, slot, placed.worst_error);
     }
     slot_users[slot].set(area_bit(stream, area));
-    slot_of_area[stream][area] = slot;
+    placed.slot = slot;
     placed.offset = static_cast<uint32_t>(slot) * kClutSize;
     return placed;
 }
 
-void release_bitmap_clut(int stream, int area) {
-    ensure_initialised();
-    int& slot = slot_of_area[stream][area];
-    if (slot >= 0) slot_users[slot].reset(area_bit(stream, area));
-    slot = -1;
+void give_up_clut_slot(int slot, int stream, int area) {
+    if (slot >= 0 && slot < kSlotCount) slot_users[slot].reset(area_bit(stream, area));
 }
 
 void clut_slots_reset() {
-    initialised = false;
+    for (AreaSet& users : slot_users) users.reset();
 }

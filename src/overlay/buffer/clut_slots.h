@@ -30,6 +30,7 @@
 
 // Where an area's table went and how its pixels are to be rewritten.
 struct ClutPlacement {
+    int slot;           // 0 to 15
     uint32_t offset;    // of the slot in the buffer
     bool remapped;      // the slot holds another picture's table
     uint8_t map[256];   // pixel value -> entry of that table (identity unless remapped)
@@ -45,16 +46,17 @@ constexpr uint32_t kNoClutSlot = 0xFFFFFFFFu;
 uint32_t bitmap_clut_offset(int area);
 
 // Puts the 256 entries `clut` of area `area` of stream `stream` into a slot
-// as described above. `uses` counts each pixel value in the area's block
-// (the remap is chosen for those); `path` names the picture in the line said
-// on a remap. The area's earlier slot, if any, is given up first. When the
-// result is remapped, the caller rewrites every byte b of its block as
-// map[b].
+// as described above, and counts the area as one of the slot's users.
+// `uses` counts each pixel value in the area's block (the remap is chosen
+// for those); `path` names the picture in the line said on a remap. The
+// caller has given up the area's earlier slot, if any. When the result is
+// remapped, the caller rewrites every byte b of its block as map[b].
 ClutPlacement place_bitmap_clut(int stream, int area, const ClutEntry (&clut)[256], const uint32_t (&uses)[256],
                                 const char* path);
 
-// The area no longer shows a bitmap: its slot may be reused.
-void release_bitmap_clut(int stream, int area);
+// Area `area` of stream `stream` no longer shows the table in `slot`: once
+// no area does, the slot may be reused.
+void give_up_clut_slot(int slot, int stream, int area);
 
-// Forgets every placement (the tables' bytes stay in the buffer).
+// Forgets every slot's users (the tables' bytes stay in the buffer).
 void clut_slots_reset();

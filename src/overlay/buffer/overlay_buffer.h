@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "core/settings.h"
+#include "core/stamp.h"
 #include "platform/driver_records.h"
 
 constexpr uint32_t kClutRegionSize = 16384;

@@ -4,12 +4,10 @@
 
 #include <cstdio>
 
+#include "overlay/buffer/area_memory.h"
 #include "overlay/buffer/overlay_buffer.h"
 
 namespace {
-
-// Which rules each stream's areas were said to break (one bit a rule).
-uint16_t said[kStreamCount][kOverlayAreaCount];
 
 enum Rule {
     kWidthPastPitch,
@@ -97,23 +95,19 @@ int check_overlay_insert(int stream, int first_data_slot) {
         if (a.enable == 0 || !holds_pixels(a)) continue;
         char why[160];
         const int rule = broken_rule(record, area, bounds, why, sizeof why);
+        uint16_t& said = area_memory(stream, area).said_rules;
         if (rule == kRuleCount) {
-            said[stream][area] = 0;
+            said = 0;
             continue;
         }
         a.enable = 0;
         ++switched_off;
         const uint16_t bit = static_cast<uint16_t>(1u << rule);
-        if (said[stream][area] & bit) continue;
-        said[stream][area] |= bit;
+        if (said & bit) continue;
+        said |= bit;
         printf("Stream %d area %d switched off: %s\n", stream, area, why);
     }
     return switched_off;
-}
-
-void record_check_reset() {
-    for (auto& stream : said)
-        for (uint16_t& rules : stream) rules = 0;
 }
 
 void clip_to_frame(OverlayInsert* record, FrameSize frame) {

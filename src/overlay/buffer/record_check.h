@@ -56,6 +56,3 @@ void clip_to_frame(OverlayInsert* record, FrameSize frame);
 // still matches it. Returns 0, or -1 after
 // perror("IAV_IOC_SET_OVERLAY_INSERT") when the driver refuses it.
 int submit_checked_overlay_insert(int stream, int first_data_slot, FrameSize frame);
-
-// Forgets which causes were said, as at process start.
-void record_check_reset();

@@ -4,10 +4,9 @@
 
 #include <cstdio>
 
+#include "overlay/buffer/area_memory.h"
 #include "overlay/buffer/area_result.h"
-#include "overlay/buffer/drawn_areas.h"
 #include "overlay/buffer/overlay_buffer.h"
-#include "overlay/buffer/text_memory.h"
 
 SlotCursor start_slot_cursor(int stream, int slot, uint32_t picture_reserve) {
     return SlotCursor{stream, stream_slot_start(slot), 0, picture_reserve, 0, 0, 0};
@@ -25,15 +24,11 @@ bool book_area(SlotCursor* cursor, int area, int result, uint32_t size, bool is_
     if (over && is_text) {
         cursor->over_budget_total = cursor->total + size;
         cursor->text_total += size;
-        // The pass stops half-way: no text area of the stream is known to be
-        // right any more.
-        forget_text_areas(cursor->stream);
         return false;
     }
     if (result < 0 || over) {
         overlay_inserts[cursor->stream].areas[area].enable = 0;
-        switch_area_off(cursor->stream, area);
-        forget_text_area(cursor->stream, area);
+        forget_area(cursor->stream, area);
         return true;
     }
     cursor->total += size;

@@ -39,8 +39,8 @@ uint32_t room_for_picture(const SlotCursor& cursor);
 // forgotten, since the areas after it now lie where an earlier pass may have
 // put it, and it must be drawn afresh when it can be shown again. Returns
 // false when a text does not fit (kAreaOverBudget): the pass cannot go on,
-// `over_budget_total` says what the total would have been, and the stream's
-// texts are all composed afresh on the next pass (overlay/text_memory.h).
+// `over_budget_total` says what the total would have been, and the caller
+// forgets the stream's texts: none is known to be right any more.
 bool book_area(SlotCursor* cursor, int area, int result, uint32_t size, bool is_text);
 
 // Prints the budget line for a text that did not fit.

@@ -8,17 +8,22 @@
 
 #include <cstdint>
 
+#include "core/stream_view.h"
+#include "overlay/fastosd/glyph_sets.h"
+
 // Stream s writes its areas into data slot s + 2.
 constexpr int kFastOsdFirstDataSlot = 2;
 
-// Composes stream `stream` (of width `stream_width`; the layout and the glyph
-// set already written into the items) into its data slot: bitmap items 0 to 6
-// in areas 0 to 6, text items 0 to 4 in areas 7 to 11. An area that fails is
-// left out. The texts must be shown: a picture that would leave them too
-// little of `stream_budget` is left out (with its line) and the stream is
-// composed again without it. Returns 0 when the record is complete, or -1
-// when the texts alone do not fit (after the budget message).
-int compose_fastosd_stream(int stream, uint32_t stream_width);
+// Composes the view of stream `stream` (of width `stream_width`, resolution
+// `res_index`, its texts drawn from glyph set `set` in the colours of
+// `look`) into its data slot: pictures 0 to 6 in areas 0 to 6, texts 0 to 4
+// in areas 7 to 11. An area that fails is left out. The texts must be shown:
+// a picture that would leave them too little of `stream_budget` is left out
+// (with its line) and the stream is composed again without it. Returns 0
+// when the record is complete, or -1 when the texts alone do not fit (after
+// the budget message).
+int compose_fastosd_stream(int stream, const StreamView& view, const FontResource& set, int res_index,
+                           const TextLook& look, uint32_t stream_width);
 
 // Forgets the room kept for each stream's texts, as at process start.
 void fastosd_compose_reset();

@@ -1,21 +1,22 @@
 // SPDX-License-Identifier: MIT
 //
-// The fixed per-resolution layout of the same-as-fast-OSD mode: the places
-// where the boot loader's own display draws the logo, the boxes, the icons
-// and the texts, so that the overlay does not move when the daemon takes over.
+// The view of a stream in the same-as-fast-OSD mode: every item at the place
+// where the boot loader's own display draws it (the resolution's row of
+// core/resolutions.h), so that the overlay does not move when the daemon
+// takes over.
 #pragma once
 
-#include <cstdint>
+#include "core/stream_view.h"
 
-// Resolution index of a stream size (0: 1920x1080, 1: 1280x720, 2: 848x480,
-// 3: 2496x1872), or -1 for an unsupported size.
-int resolution_index(uint32_t width, uint32_t height);
-
-// Writes the layout of resolution `res_index` into the settings' items:
-// positions, the boxes' sizes, the logo and unit-icon paths under
-// `resource_dir`, the temperature texts' places from their lengths, and
-// every text's `show`.
-void apply_fastosd_layout(int res_index);
+// Computes the view of a stream of resolution `res_index` from the stamp and
+// what the status sources say: the texts and their places (the readings
+// right-aligned on their base by their length), the pictures' paths under
+// the stream's resource folder `resource_dir` and their places, the boxes'
+// sizes, which items are shown, and whether the camera id's glyphs are
+// copied (the boot loader's kx_camraid_on_osd). With the 12-hour clock,
+// everything right of the camera id moves left by the resolution's room.
+void fastosd_view(const Stamp& stamp, int res_index, const char* resource_dir, const ShownStatus& status,
+                  StreamView* view);
 
 // Where the layout of resolution `res_index` puts one item: x and y, and for
 // the two background boxes their width and height (0 for the others).
@@ -28,8 +29,8 @@ struct FastOsdPlace {
 // two characters.
 struct FastOsdPlaces {
     uint32_t width, height;
-    FastOsdPlace texts[5];    // indexed by text slot
-    FastOsdPlace bitmaps[7];  // indexed by bitmap slot
+    FastOsdPlace texts[kTextItemCount];    // by text slot
+    FastOsdPlace bitmaps[kBmpItemCount];   // by picture slot
 };
 
 // Reads the places of resolution `res_index` into `places`. Returns false,

@@ -7,7 +7,7 @@
 #include <memory>
 #include <new>
 
-#include "core/settings.h"
+#include "core/resolutions.h"
 #include "overlay/resources/refused_files.h"
 #include "platform/byte_order.h"
 #include "platform/platform.h"
@@ -93,9 +93,8 @@ int check_entries_inside(const uint8_t* index_mem, const char* index_path, size_
 }  // namespace
 
 int glyph_file_number(int res_index) {
-    static const int numbers[kFontResourceCount] = {3, 2, 1, 4};
-    if (res_index < 0 || res_index >= kFontResourceCount) return -1;
-    return numbers[res_index];
+    if (res_index < 0 || res_index >= kResolutionCount) return -1;
+    return kResolutions[res_index].glyph_file_number;
 }
 
 namespace {
@@ -111,9 +110,8 @@ FontResource* free_slot(int res_index) {
 
 // Both file paths of resolution index `res_index` into 64-byte buffers.
 // Returns false after a message when the prefix makes them too long.
-bool glyph_file_paths(int res_index, char (&index_path)[64], char (&mem_path)[64]) {
+bool glyph_file_paths(const char* prefix, int res_index, char (&index_path)[64], char (&mem_path)[64]) {
     const int number = glyph_file_number(res_index);
-    const char* prefix = g_settings.qirel_prefix_path;
     const int n1 = snprintf(index_path, sizeof index_path, "%s/Qirel_Res/ttf/%d_f_i.bin", prefix, number);
     const int n2 = snprintf(mem_path, sizeof mem_path, "%s/Qirel_Res/ttf/%d_f_m.bin", prefix, number);
     if (n1 < 0 || n2 < 0 || n1 >= static_cast<int>(sizeof index_path) || n2 >= static_cast<int>(sizeof mem_path)) {
@@ -141,7 +139,7 @@ void refuse_set(int res_index, const char* index_path, bool index_file, const ch
 
 }  // namespace
 
-int load_stream_font_resource_to_mem(int res_index, bool quiet) {
+int load_stream_font_resource_to_mem(const char* prefix, int res_index, bool quiet) {
     if (static_cast<unsigned>(res_index) > 3) {
         printf("res_index:%d invalid\n", res_index);
         return -1;
@@ -151,7 +149,7 @@ int load_stream_font_resource_to_mem(int res_index, bool quiet) {
     if (slot == nullptr) return -1;
     char index_path[64];
     char mem_path[64];
-    if (!glyph_file_paths(res_index, index_path, mem_path)) return -1;
+    if (!glyph_file_paths(prefix, res_index, index_path, mem_path)) return -1;
 
     // A set refused before is not read again until a file it was refused
     // for changes.
@@ -241,19 +239,15 @@ GlyphLookup make_glyph_lookup(const uint8_t* index_mem) {
 }
 
 uint32_t glyph_advance(int res_index, uint8_t code, uint32_t cell_width, uint32_t glyph_width) {
-    // Columns per resolution index for "/", "1", ":" and "W"; "0" is handled below.
-    static const uint32_t slash[kFontResourceCount] = {10, 8, 5, 8};
-    static const uint32_t one[kFontResourceCount] = {16, 10, 8, 20};
-    static const uint32_t colon[kFontResourceCount] = {6, 4, 4, 8};
-    static const uint32_t wide_w[kFontResourceCount] = {22, 15, 12, 26};
-    if (res_index < 0 || res_index >= kFontResourceCount) return cell_width;
+    if (res_index < 0 || res_index >= kResolutionCount) return cell_width;
+    const GlyphAdvances& a = kResolutions[res_index].advances;
     switch (code) {
-    case '/': return slash[res_index];
-    case '1': return one[res_index];
-    case ':': return colon[res_index];
-    case 'W': return wide_w[res_index];
+    case '/': return a.slash;
+    case '1': return a.one;
+    case ':': return a.colon;
+    case 'W': return a.wide_w;
     case '0':
-        if (res_index == 2) return glyph_width > 0 ? glyph_width - 1 : 0;
+        if (a.zero_narrow) return glyph_width > 0 ? glyph_width - 1 : 0;
         return cell_width;
     default: return cell_width;
     }

@@ -58,7 +58,8 @@ int glyph_file_number(int res_index);
 // have not changed since.
 constexpr int kGlyphSetRefusedBefore = -2;
 
-// Loads the glyph set of `res_index` (0 to 3) into the first free slot unless
+// Loads the glyph set of `res_index` (0 to 3), its files under the resource
+// tree's root `prefix`, into the first free slot unless
 // a slot already holds it. Returns 0 when the set is in memory, now or from an
 // earlier call, and -1 after a message otherwise; on failure nothing stays
 // allocated or open and the slot stays free, so the next call tries again.
@@ -70,7 +71,7 @@ constexpr int kGlyphSetRefusedBefore = -2;
 // changes. Until then the call returns kGlyphSetRefusedBefore at once. A
 // missing file is tried again every time; `quiet` leaves out its message
 // (the caller has said it already).
-int load_stream_font_resource_to_mem(int res_index, bool quiet = false);
+int load_stream_font_resource_to_mem(const char* prefix, int res_index, bool quiet = false);
 
 // Frees every loaded set one of whose files changed (or went away) since it
 // was read, so that the next use reads it again. Returns true when one was

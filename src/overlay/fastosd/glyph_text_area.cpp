@@ -7,10 +7,9 @@
 #include <cstring>
 
 #include "overlay/buffer/area_result.h"
-#include "overlay/fastosd/glyph_sets.h"
 #include "overlay/buffer/overlay_buffer.h"
 #include "overlay/text/text_clut.h"
-#include "overlay/buffer/text_memory.h"
+#include "overlay/text/text_memory.h"
 
 namespace {
 
@@ -22,32 +21,33 @@ struct PlacedGlyph {
 
 // The glyphs of a whole text (the field holds at most 254 characters).
 struct PlacedText {
-    std::array<PlacedGlyph, sizeof(TextItem::text)> glyphs;
+    std::array<PlacedGlyph, sizeof(TextView::text)> glyphs;
     uint32_t count = 0;
     uint32_t wide_count = 0;  // "W" takes two cells of the row length
     uint64_t advances = 0;    // the pen's end: every glyph's columns added up
 };
 
-void report_text_failure(const TextItem* item) {
+void report_text_failure(const TextView& item) {
     printf("---->%s:%d text_string_convert error!!!\n", "insert_string_ovlerylay_cpio_same_fastosd", 1404);
-    printf("Insert str overlay failed, str:%s pos(%d, %d)\n", item->text, item->x, item->y);
+    printf("Insert str overlay failed, str:%s pos(%d, %d)\n", item.text, item.x, item.y);
 }
 
-// Looks every character up in the item's glyph set. Returns false after the
+// Looks every character up in the glyph set. Returns false after the
 // messages when one is missing.
-bool look_up_glyphs(const TextItem* item, const GlyphIndexEntry& cell, PlacedText* text) {
-    const uint32_t n = static_cast<uint32_t>(strnlen(item->text, sizeof item->text - 1));
+bool look_up_glyphs(const TextView& item, const FontResource& set, int res_index, const GlyphIndexEntry& cell,
+                    PlacedText* text) {
+    const uint32_t n = static_cast<uint32_t>(strnlen(item.text, sizeof item.text - 1));
     for (uint32_t i = 0; i < n; i++) {
-        const uint8_t c = static_cast<uint8_t>(item->text[i]);
+        const uint8_t c = static_cast<uint8_t>(item.text[i]);
         PlacedGlyph& g = text->glyphs[i];
-        const int entry = item->glyph_lookup[c];
+        const int entry = set.lookup.first_entry[c];
         if (entry < 0) {
             printf("Char(%c) not found in font_index_mem_addr\n", c);
             report_text_failure(item);
             return false;
         }
-        g.entry = glyph_index_entry(item->glyph_index_mem, entry);
-        g.advance = glyph_advance(item->res_index, c, cell.width, g.entry.width);
+        g.entry = glyph_index_entry(set.font_index_mem.data(), entry);
+        g.advance = glyph_advance(res_index, c, cell.width, g.entry.width);
         text->advances += g.advance;
         if (c == 'W') text->wide_count++;
     }
@@ -74,6 +74,17 @@ void copy_rows(uint8_t* to, uint32_t row_length, const uint8_t* from, uint32_t w
     }
 }
 
+// How many of a glyph's first `glyph_rows` rows have their first `columns`
+// bytes inside a glyph memory of `memory_size` bytes: row j starts at
+// offset + j x width.
+uint32_t rows_inside(const GlyphIndexEntry& entry, uint32_t columns, uint32_t glyph_rows, uint64_t memory_size) {
+    const uint64_t first_end = static_cast<uint64_t>(entry.offset) + columns;
+    if (glyph_rows == 0 || first_end > memory_size) return 0;
+    if (entry.width == 0) return glyph_rows;
+    const uint64_t more = (memory_size - first_end) / entry.width;
+    return more + 1 < glyph_rows ? static_cast<uint32_t>(more + 1) : glyph_rows;
+}
+
 void fill_rows(uint8_t* to, uint32_t row_length, uint32_t rows, uint32_t count, uint8_t value) {
     if (count == 0) return;
     for (uint32_t j = 0; j < rows; ++j, to += row_length) memset(to, value, count);
@@ -85,9 +96,11 @@ void fill_rows(uint8_t* to, uint32_t row_length, uint32_t rows, uint32_t count, 
 // glyph set says, and the background value wherever no glyph byte lands (past
 // a glyph's last row or the memory's end, past the pen, or everywhere for a
 // hidden text).
-void compose_glyph_rows(const TextItem* item, const PlacedText& text, uint8_t* block, uint32_t rows,
-                        uint32_t row_length, uint8_t background) {
-    if (!item->show) {
+void compose_glyph_rows(const TextView& item, const FontResource& set, const PlacedText& text, uint8_t* block,
+                        uint32_t rows, uint32_t row_length, uint8_t background) {
+    const uint8_t* glyph_mem = set.font_mem.data();
+    const uint64_t glyph_mem_size = set.font_mem.size();
+    if (!item.show) {
         memset(block, background, static_cast<size_t>(rows) * row_length);
         return;
     }
@@ -102,34 +115,20 @@ void compose_glyph_rows(const TextItem* item, const PlacedText& text, uint8_t* b
         const auto start_of = [&](uint32_t j) {
             return static_cast<uint64_t>(g.entry.offset) + static_cast<uint64_t>(j) * g.entry.width;
         };
-        uint32_t whole = 0;
-        while (whole < glyph_rows && start_of(whole) + columns <= item->glyph_mem_size) ++whole;
+        uint32_t whole = rows_inside(g.entry, columns, glyph_rows, glyph_mem_size);
         uint8_t* at = block + pen;
-        copy_rows(at, row_length, item->glyph_mem + g.entry.offset, g.entry.width, whole, columns);
+        copy_rows(at, row_length, glyph_mem + g.entry.offset, g.entry.width, whole, columns);
         uint32_t done = whole;
-        for (; done < glyph_rows && start_of(done) < item->glyph_mem_size; ++done) {
-            const uint32_t cut = static_cast<uint32_t>(item->glyph_mem_size - start_of(done));
+        for (; done < glyph_rows && start_of(done) < glyph_mem_size; ++done) {
+            const uint32_t cut = static_cast<uint32_t>(glyph_mem_size - start_of(done));
             uint8_t* row = at + static_cast<size_t>(done) * row_length;
-            memcpy(row, item->glyph_mem + start_of(done), cut);
+            memcpy(row, glyph_mem + start_of(done), cut);
             memset(row + cut, background, columns - cut);
         }
         fill_rows(at + static_cast<size_t>(done) * row_length, row_length, rows - done, columns, background);
         pen += columns;
     }
     fill_rows(block + pen, row_length, rows, row_length - pen, background);
-}
-
-void describe_text_bitmap(TextItem* item, uint32_t pen, uint32_t rows, uint32_t row_length) {
-    TextBitmap& bitmap = item->bitmap;
-    bitmap.width = static_cast<uint16_t>((pen + 3) & ~3u);
-    bitmap.height = static_cast<uint16_t>(rows);
-    bitmap.pitch = row_length;
-    bitmap.offset_x = 0;
-    bitmap.offset_y = 0;
-    bitmap.text_width = static_cast<uint16_t>(pen);
-    bitmap.text_height = static_cast<uint16_t>(rows);
-    bitmap.data = nullptr;
-    bitmap.valid = 1;
 }
 
 void warn_moved_onto_right_edge(int stream, int area) {
@@ -149,15 +148,13 @@ bool keep_inside_right_edge(int stream, int area, uint32_t stream_width) {
 
 }  // namespace
 
-int insert_string_ovlerylay_cpio_same_fastosd(int stream, int area, uint8_t* destination, TextItem* item,
+int insert_string_ovlerylay_cpio_same_fastosd(int stream, int area, uint8_t* destination, const TextView& item,
+                                              const FontResource& set, int res_index, const TextLook& look,
                                               uint32_t stream_width, uint32_t* size, uint32_t room) {
-    if (item->glyph_index_mem == nullptr || item->glyph_mem == nullptr || item->glyph_lookup == nullptr) {
-        report_text_failure(item);
-        return -1;
-    }
     // The same text from the same glyphs at the same place as on the stream's
     // last pass: its bytes and entry are still right.
-    const TextAreaPlace place{item->glyph_index_mem, static_cast<uint32_t>(destination - overlay_buffer), stream_width};
+    const TextAreaPlace place{set.font_index_mem.data(), static_cast<uint8_t>(res_index), nullptr, 0,
+                              static_cast<uint32_t>(destination - overlay_buffer), stream_width};
     uint32_t kept_size = 0;
     bool warned = false;
     if (text_area_unchanged(stream, area, item, place, &kept_size, &warned)) {
@@ -168,10 +165,10 @@ int insert_string_ovlerylay_cpio_same_fastosd(int stream, int area, uint8_t* des
     }
     forget_text_area(stream, area);
 
-    const GlyphIndexEntry cell = glyph_index_entry(item->glyph_index_mem, 0);
+    const GlyphIndexEntry cell = glyph_index_entry(set.font_index_mem.data(), 0);
     const uint32_t rows = (cell.height + 3) & ~3u;
     PlacedText text;
-    if (!look_up_glyphs(item, cell, &text)) return -1;
+    if (!look_up_glyphs(item, set, res_index, cell, &text)) return -1;
 
     // A row holds a cell per character and two per "W", and never less than
     // the glyphs' own advances: where an advance is wider than the cell ("1"
@@ -188,18 +185,19 @@ int insert_string_ovlerylay_cpio_same_fastosd(int stream, int area, uint8_t* des
 
     // The area fits the room left in the slot, so the glyphs are composed
     // straight into it.
-    const uint8_t background = g_settings.text_pixel_type.background;
-    compose_glyph_rows(item, text, destination, rows, static_cast<uint32_t>(row_length), background);
-    // The pen's end: the row length covers every advance, so it fits.
-    describe_text_bitmap(item, static_cast<uint32_t>(text.advances), rows, static_cast<uint32_t>(row_length));
+    const uint8_t background = kTextPixels.background;
+    compose_glyph_rows(item, set, text, destination, rows, static_cast<uint32_t>(row_length), background);
+    // The pen's end, rounded up to 4: the row length covers every advance,
+    // so it fits.
+    const uint16_t width = static_cast<uint16_t>((static_cast<uint32_t>(text.advances) + 3) & ~3u);
 
     uint32_t clut_offset = 0;
-    build_string_clut(stream, area, item->color, background, &clut_offset);
+    build_string_clut(stream, area, look, background, &clut_offset);
     fill_area_entry(stream, area,
-                    AreaPlacement{item->bitmap.width, static_cast<uint16_t>(row_length), static_cast<uint16_t>(rows),
-                                  item->x, item->y, clut_offset, destination});
+                    AreaPlacement{width, static_cast<uint16_t>(row_length), static_cast<uint16_t>(rows), item.x, item.y,
+                                  clut_offset, destination});
     warned = keep_inside_right_edge(stream, area, stream_width);
     *size = static_cast<uint32_t>(area_size);
-    remember_text_area(stream, area, *item, place, *size, warned);
+    remember_text_area(stream, area, item, place, *size, warned);
     return 0;
 }

@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "overlay/buffer/area_memory.h"
 #include "overlay/buffer/area_result.h"
 #include "overlay/buffer/clut_slots.h"
-#include "overlay/buffer/drawn_areas.h"
-#include "overlay/resources/image_store.h"
-#include "overlay/buffer/left_out.h"
 #include "overlay/buffer/overlay_buffer.h"
+#include "overlay/pictures/left_out.h"
+#include "overlay/resources/image_store.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ void build_clut(const BmpImage& image, int area, BmpKind kind, uint8_t key, Clut
     for (int i = 0; i < 256; ++i) {
         clut[i] = ClutEntry{image.palette_cr[i], image.palette_cb[i], image.palette_y[i], 255};
     }
-    if (area == 0 && g_settings.fill_background) {
+    if (area == 0 && kFillBackground) {
         clut[key] = ClutEntry{128, 128, 0, 255};
     } else {
         clut[key].alpha = 0;
@@ -88,18 +88,17 @@ bool inside_data_region(const uint8_t* destination, uint32_t size) {
 }
 
 // Whether the area still shows the picture of the item's path at this place.
-bool still_drawn(int stream, int area, const BmpItem* item, uint32_t data_offset) {
-    const DrawnArea& d = drawn_area(stream, area);
-    return d.image != nullptr && !d.image->stale && d.data_offset == data_offset &&
-           strncmp(d.image->path, item->path, sizeof item->path) == 0;
+bool still_drawn(const AreaMemory& m, const PictureView& item, uint32_t data_offset) {
+    return m.image != nullptr && !m.image->stale && m.data_offset == data_offset &&
+           strncmp(m.image->path, item.path, sizeof item.path) == 0;
 }
 
 // The picture of the item's path, or null after the loader's message and the
 // insertion's own (silently for a file refused before and unchanged since).
-StoredImage* picture_of(const BmpItem* item, bool* refused_before) {
-    StoredImage* image = acquire_image(item->path, refused_before);
+StoredImage* picture_of(const PictureView& item, bool* refused_before) {
+    StoredImage* image = acquire_image(item.path, refused_before);
     if (image == nullptr && !*refused_before)
-        printf("----->%s:%d Read %s error\n", "insert_bmp_ovlerylay_cpio", 691, item->path);
+        printf("----->%s:%d Read %s error\n", "insert_bmp_ovlerylay_cpio", 691, item.path);
     return image;
 }
 
@@ -119,51 +118,53 @@ bool area_size_of(const StoredImage& picture, uint16_t* pitch, uint16_t* height4
 
 // Leaves the picture out of the stream (overlay/left_out.h says so after the
 // pass).
-int leave_out(int stream, int area, const BmpItem* item, const FileStamp& stamp, uint32_t size, uint32_t room) {
-    note_left_out(stream, area, item->path, stamp, size, room);
-    switch_area_off(stream, area);
+int leave_out(int stream, int area, const PictureView& item, const FileStamp& stamp, uint32_t size, uint32_t room) {
+    note_left_out(stream, area, item.path, stamp, size, room);
+    forget_area(stream, area);
     return kAreaLeftOut;
 }
 
-// Writes the area's colour table and pixel block and fills its entry.
-void draw_bitmap(int stream, int area, uint8_t* destination, const BmpItem* item, const BmpImage& image,
-                 uint16_t pitch, uint16_t height4) {
-    const uint8_t key = g_settings.key_color_index;
+// Writes the area's colour table and pixel block and fills its entry;
+// returns the colour-table slot it is shown through.
+int draw_bitmap(int stream, int area, uint8_t* destination, const PictureView& item, const BmpImage& image,
+                uint16_t pitch, uint16_t height4) {
+    const uint8_t key = kKeyColorIndex;
     ClutEntry clut[256];
-    build_clut(image, area, item->kind, key, clut);
+    build_clut(image, area, item.kind, key, clut);
     write_background(destination, area, image.header.bmp_width, pitch, height4, key);
-    write_pixels(destination, image, item->kind, pitch, key);
+    write_pixels(destination, image, item.kind, pitch, key);
     // The table goes where a slot is free, or the block is redrawn through a
     // table in place (overlay/clut_slots.h): only this area's own block.
     const size_t block_size = static_cast<size_t>(pitch) * height4;
     uint32_t uses[256] = {};
     for (size_t i = 0; i < block_size; ++i) uses[destination[i]]++;
-    const ClutPlacement placed = place_bitmap_clut(stream, area, clut, uses, item->path);
+    const ClutPlacement placed = place_bitmap_clut(stream, area, clut, uses, item.path);
     if (placed.remapped) {
         for (size_t i = 0; i < block_size; ++i) destination[i] = placed.map[destination[i]];
     }
-    fill_area_entry(stream, area, AreaPlacement{pitch, pitch, height4, item->x, item->y, placed.offset, destination});
+    fill_area_entry(stream, area, AreaPlacement{pitch, pitch, height4, item.x, item.y, placed.offset, destination});
+    return placed.slot;
 }
 
 }  // namespace
 
-int insert_bmp_ovlerylay_cpio(int stream, int area, uint8_t* destination, BmpItem* item,
-                              uint32_t* size, uint32_t room) {
+int insert_bmp_ovlerylay_cpio(int stream, int area, uint8_t* destination, const PictureView& item, uint32_t* size,
+                              uint32_t room) {
     if (stream < 0 || stream >= kStreamCount || bitmap_clut_offset(area) == kNoClutSlot) {
-        printf("Bmp %s cannot be placed in area %d of stream %d\n", item->path, area, stream);
+        printf("Bmp %s cannot be placed in area %d of stream %d\n", item.path, area, stream);
         return -1;
     }
     const uint32_t data_offset = static_cast<uint32_t>(destination - overlay_buffer);
+    AreaMemory& m = area_memory(stream, area);
 
     // Drawn here before: the pixels, colour table and entry are still in place.
-    if (still_drawn(stream, area, item, data_offset)) {
-        const DrawnArea& drawn = drawn_area(stream, area);
-        *size = drawn.size;
-        if (*size > room) return leave_out(stream, area, item, drawn.image->stamp, *size, room);
+    if (still_drawn(m, item, data_offset)) {
+        *size = m.size;
+        if (*size > room) return leave_out(stream, area, item, m.image->stamp, *size, room);
         return 0;
     }
-    if (still_left_out(stream, area, item->path, room, size)) {
-        switch_area_off(stream, area);
+    if (still_left_out(stream, area, item.path, room, size)) {
+        forget_area(stream, area);
         return kAreaLeftOut;
     }
 
@@ -173,7 +174,7 @@ int insert_bmp_ovlerylay_cpio(int stream, int area, uint8_t* destination, BmpIte
     uint16_t height4 = 0;
     if (picture == nullptr || !area_size_of(*picture, &pitch, &height4)) {
         release_image(picture);
-        switch_area_off(stream, area);
+        forget_area(stream, area);
         return refused_before ? kAreaRefusedBefore : -1;
     }
     const uint32_t area_size = static_cast<uint32_t>(pitch) * height4;
@@ -186,22 +187,32 @@ int insert_bmp_ovlerylay_cpio(int stream, int area, uint8_t* destination, BmpIte
         return leave_out(stream, area, item, stamp, area_size, room);
     }
     if (!inside_data_region(destination, area_size)) {
-        printf("Bmp %s: area %d of stream %d would lie outside the overlay buffer\n", item->path, area, stream);
+        printf("Bmp %s: area %d of stream %d would lie outside the overlay buffer\n", item.path, area, stream);
         release_image(picture);
-        switch_area_off(stream, area);
+        forget_area(stream, area);
         return -1;
     }
 
     clear_left_out(stream, area);
-    draw_bitmap(stream, area, destination, item, picture->image, pitch, height4);
-    remember_drawn_image(stream, area, picture, data_offset, area_size);
+    // The area's earlier slot is given up first: its own slot may then take
+    // the new table.
+    if (m.has_clut_slot) give_up_clut_slot(m.clut_slot, stream, area);
+    m.has_clut_slot = false;
+    const int slot = draw_bitmap(stream, area, destination, item, picture->image, pitch, height4);
+    release_image(m.image);
+    m.image = picture;
+    m.box = false;
+    m.data_offset = data_offset;
+    m.size = area_size;
+    m.shown = true;
+    m.has_clut_slot = true;
+    m.clut_slot = slot;
     *size = area_size;
     return 0;
 }
 
 void release_all_bitmaps() {
-    left_out_reset();
-    drawn_areas_reset();
+    area_memory_reset();
     clut_slots_reset();
     image_store_reset();
 }

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "core/settings.h"
+#include "core/stream_view.h"
 
 // Puts the picture that `item`'s path names into area `area` of stream
 // `stream`, its pixel block at `destination` (the caller's running position in
@@ -32,8 +32,9 @@
 // before switches the area off in that stream's record; the picture it showed
 // is released once no stream shows it. A picture whose file changed since it
 // was read (overlay/image_store.h) is read and drawn again.
-int insert_bmp_ovlerylay_cpio(int stream, int area, uint8_t* destination, BmpItem* item,
-                              uint32_t* size, uint32_t room);
+int insert_bmp_ovlerylay_cpio(int stream, int area, uint8_t* destination, const PictureView& item, uint32_t* size,
+                              uint32_t room);
 
-// Forgets every drawing and releases every picture (the daemon's end; tests).
+// Forgets what every area remembers and releases every picture (the daemon's
+// end; tests).
 void release_all_bitmaps();

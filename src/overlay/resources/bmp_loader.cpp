@@ -179,7 +179,7 @@ bool read_palette_and_rows(FILE* file, const char* path, const BmpHeader& header
     return whole;
 }
 
-// Converts the file's palette (blue, green, red, fourth byte) into the image's
+// Converts the file's palette (blue, green, red and an unused fourth byte) into the image's
 // YCbCr planes.
 void convert_palette(const uint8_t* palette, BmpImage* image) {
     for (int i = 0; i < 256; ++i) {
@@ -188,7 +188,6 @@ void convert_palette(const uint8_t* palette, BmpImage* image) {
         image->palette_y[i] = c.y;
         image->palette_cb[i] = c.cb;
         image->palette_cr[i] = c.cr;
-        image->palette_alpha[i] = entry[3];
     }
 }
 

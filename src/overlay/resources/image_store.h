@@ -5,7 +5,7 @@
 // and released when no stream shows it any more.
 #pragma once
 
-#include "core/settings.h"
+#include "overlay/resources/bmp_loader.h"
 #include "overlay/resources/file_stamp.h"
 
 // One loaded picture and how many stream areas show it.

@@ -33,14 +33,14 @@ Refusal* find(const char* path) {
 bool refused_and_unchanged(const char* path) {
     const Refusal* r = find(path);
     if (r == nullptr) return false;
-    const FileStamp now = stamp_of(path);
-    return now.present && same_stamp(r->stamp, now);
+    // A file refused while it was there, and gone now, is tried again.
+    return same_stamp(r->stamp, stamp_of(path));
 }
 
-void remember_refused(const char* path) {
+void remember_refused(const char* path, bool missing_too) {
     if (path[0] == '\0') return;
     const FileStamp stamp = stamp_of(path);
-    if (!stamp.present) return;
+    if (!stamp.present && !missing_too) return;
     Refusal* r = find(path);
     if (r == nullptr) {
         r = &refusals[next];

@@ -6,14 +6,17 @@
 
 #include <cstdint>
 
+#include "core/stamp.h"
+
 // Writes the text table at offset 6144 of the overlay buffer the first time
-// it is called in the process: every entry holds `color` (red, green, blue)
-// converted to YCbCr, entry i has alpha i, and entry `background` (the value
-// the text renderers pre-fill their blocks with) alpha 0. Later calls write
-// nothing, whatever colour they give. Always reports 6144 in `*clut_offset`
-// and returns 0. `stream` and `area` do not change the result.
-int build_string_clut(int stream, int area, const uint8_t color[3], uint8_t background,
-                      uint32_t* clut_offset);
+// it is called in the process: every entry holds the look's colour (red,
+// green, blue) converted to YCbCr, entry i has alpha i, and entry
+// `background` (the value the text renderers pre-fill their blocks with)
+// alpha 0. An outlined look is opaque instead: entry i mixes the colour into
+// the outline colour by i, and the outline's own value is the outline colour.
+// Later calls write nothing, whatever look they give. Always reports 6144 in
+// `*clut_offset` and returns 0. `stream` and `area` do not change the result.
+int build_string_clut(int stream, int area, const TextLook& look, uint8_t background, uint32_t* clut_offset);
 
 // Whether the table has been written in this process.
 bool text_clut_built();

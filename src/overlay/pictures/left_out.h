@@ -32,5 +32,3 @@ void begin_left_out_try(int stream);
 // try that has not been said for that picture and size.
 void say_left_out(int stream);
 
-// Forgets everything, as at process start.
-void left_out_reset();

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 
-#include "core/stamp_config.h"
+#include "core/stamp.h"
 
-#include "core/settings.h"
-
-StampConfig g_stamp_config = default_stamp_config();
+#include <cstdio>
+#include <cstring>
 
 StampConfig default_stamp_config() {
     StampConfig c{};
@@ -21,8 +20,20 @@ StampConfig default_stamp_config() {
     return c;
 }
 
-bool text_slot_shown(int slot) {
-    const StampConfig& c = g_stamp_config;
+Stamp default_stamp() {
+    Stamp s{};
+    s.mode = ComposeMode::kSameAsFastOsd;
+    s.adc_channel = 2;
+    snprintf(s.prefix, sizeof s.prefix, "%s", "/etc/init.d/");
+    snprintf(s.font_path, sizeof s.font_path, "%s", "/etc/init.d/Qirel_Res/ttf/vector.ttf");
+    s.autorun = false;
+    s.first_stream = 1;
+    s.config = default_stamp_config();
+    s.camera_id_on_osd = 1;
+    return s;
+}
+
+bool text_shown(const StampConfig& c, int slot) {
     switch (slot) {
     case kTextCameraId: return c.shown[kItemCameraId];
     case kTextFahrenheit: return c.shown[kItemTemperature] && c.units != TemperatureUnits::kCelsius;
@@ -33,14 +44,23 @@ bool text_slot_shown(int slot) {
     }
 }
 
-bool bmp_slot_shown(int slot) {
-    const StampConfig& c = g_stamp_config;
+bool picture_shown(const StampConfig& c, int slot) {
     switch (slot) {
     case kBmpLogo: return c.shown[kItemLogo];
     case kBmpBattery: return c.shown[kItemBattery];
     case kBmpMoon: return c.shown[kItemMoon];
-    case kBmpIcon02: return text_slot_shown(kTextFahrenheit);
-    case kBmpIcon01: return text_slot_shown(kTextCelsius);
+    case kBmpIcon02: return text_shown(c, kTextFahrenheit);
+    case kBmpIcon01: return text_shown(c, kTextCelsius);
     default: return true;
     }
+}
+
+TextLook text_look(const Stamp& stamp) {
+    TextLook look{};
+    const bool freetype = stamp.mode == ComposeMode::kFreeType;
+    const uint8_t white[3] = {255, 255, 255};
+    memcpy(look.color, freetype && stamp.config.text_color_set ? stamp.config.text_color : white, 3);
+    look.outlined = freetype && stamp.config.outline_width > 0;
+    memcpy(look.outline_color, stamp.config.outline_color, 3);
+    return look;
 }
