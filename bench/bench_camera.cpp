@@ -19,6 +19,7 @@
 #include "overlay/buffer/overlay_buffer.h"
 #include "overlay/text/text_memory.h"
 #include "platform/sim/sim_clock.h"
+#include "request_log_line.h"
 #include "support/fastosd_resources.h"
 #include "support/mapped_buffer.h"
 #include "text2bitmap.h"
@@ -118,4 +119,4 @@ void BenchCamera::settle() {
     pass();
 }
 
-void BenchCamera::empty_request_log() { truncate(root_.host_path("var/iav/requests.log").c_str(), 0); }
+void BenchCamera::empty_request_log() { truncate(root_.host_path(kRequestLogPath).c_str(), 0); }

@@ -71,8 +71,8 @@ std::string areas_at(const StreamPicture& p, uint32_t x, uint32_t y) {
     if (!p.has_record) return "no record";
     if ((p.record.enable & 1) == 0) return "record hides the overlay";
     std::string out;
-    for (int a = 0; a < kSnapshotAreaCount; ++a) {
-        const SnapshotArea& area = p.record.areas[a];
+    for (int a = 0; a < kInsertAreaCount; ++a) {
+        const InsertArea& area = p.record.areas[a];
         if (area.enable == 0 || x < area.start_x || y < area.start_y || x >= area.start_x + area.width ||
             y >= area.start_y + area.height)
             continue;
@@ -89,8 +89,8 @@ std::string area_list(const StreamPicture& p) {
     if (!p.has_record) return "none";
     if ((p.record.enable & 1) == 0) return "hidden";
     std::string out;
-    for (int a = 0; a < kSnapshotAreaCount; ++a) {
-        const SnapshotArea& area = p.record.areas[a];
+    for (int a = 0; a < kInsertAreaCount; ++a) {
+        const InsertArea& area = p.record.areas[a];
         char buf[64];
         if (area.enable == 0) continue;
         snprintf(buf, sizeof buf, " %d:%ux%u@%u,%u", a, area.width, area.height, area.start_x, area.start_y);
@@ -145,7 +145,7 @@ std::string picture_difference(const Picture& live, const Picture& fresh) {
 }
 
 SoakCamera::SoakCamera(const std::string& name, const std::string& template_root, std::vector<std::string> args)
-    : name_(name), args_(std::move(args)), log_(root_.host_path("var/iav/requests.log"), 0, kSoakStreams - 1) {
+    : name_(name), args_(std::move(args)), log_(root_.host_path(kRequestLogPath), 0, kSoakStreams - 1) {
     fs::copy(template_root, root_.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 }
 
@@ -194,7 +194,7 @@ int SoakCamera::clock_commands() const {
 
 void SoakCamera::start() {
     // The log starts afresh in each process; a new file tells the tail so.
-    root_.remove("var/iav/requests.log");
+    root_.remove(kRequestLogPath);
     log_.reset();
     program_ = std::make_unique<RunningProgram>("stampel", args_,
                                                 std::vector<std::string>{"STAMPEL_SIM_ROOT=" + root_.path()});
@@ -261,7 +261,7 @@ bool SoakCamera::capture(Picture* picture, int64_t deadline_ms, std::string* pro
     const std::string buffer_path = root_.host_path("var/iav/overlay.buf");
     for (;;) {
         if (!poll(problem)) return false;
-        const off_t before = log_.consumed();
+        const uint64_t before = log_.consumed();
         const int64_t pass = log_.passes_begun();
         // A pass in progress may be writing the buffer: only between passes.
         if (log_.pass_ended(pass, 150)) {

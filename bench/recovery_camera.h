@@ -40,7 +40,7 @@ bool drawable_size(uint32_t width, uint32_t height);
 struct StreamPicture {
     bool encoding = false;
     bool has_record = false;
-    SnapshotRecord record;
+    InsertRecord record;
     Frame frame;
 };
 

@@ -1,17 +1,18 @@
 // SPDX-License-Identifier: MIT
 //
-// Follows the simulator's request log of a running daemon: each poll reads
-// only the bytes added since the last one, up to the size the file had when
-// the poll began, and only whole lines. It keeps what the recovery soak needs
-// of the history: the last accepted overlay record of every stream, where the
+// Follows the simulator's request log of a running daemon for the recovery
+// soak, with the shared reader (tools/common): each poll reads only the
+// whole lines added since the last one. It keeps what the soak needs of the
+// history: the last accepted overlay record of every stream, where the
 // passes begin and how they end, and the refused submissions.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <sys/types.h>
+#include <string_view>
 
-#include "insert_history.h"
+#include "log_follower.h"
+#include "request_log_line.h"
 
 constexpr int kTailStreams = 8;
 
@@ -25,8 +26,6 @@ public:
     // Reads what was added. Returns false when the log holds a line that is
     // no log entry (the reason in error()).
     bool poll();
-    // Empties the log. Only safe while the daemon is between passes.
-    void truncate_now();
 
     // Passes begun so far (state queries of the first stream).
     int64_t passes_begun() const { return passes_begun_; }
@@ -39,32 +38,28 @@ public:
     int64_t quiet_ms() const;
     // Bytes consumed: equal before and after a read of the buffer means no
     // request was made in between.
-    off_t consumed() const { return offset_; }
+    uint64_t consumed() const { return log_.bytes_read(); }
 
-    bool has_record(int stream) const { return records_[stream] > 0; }
-    const SnapshotRecord& last_record(int stream) const { return last_[stream]; }
-    int64_t records(int stream) const { return records_[stream]; }
+    bool has_record(int stream) const { return streams_[stream].records > 0; }
+    const InsertRecord& last_record(int stream) const { return streams_[stream].last; }
+    int64_t records(int stream) const { return streams_[stream].records; }
     int64_t refused_submissions() const { return refused_submissions_; }
     int64_t lines() const { return lines_; }
     const std::string& error() const { return error_; }
 
 private:
-    bool take_line(const char* begin, const char* end);
+    bool take_line(std::string_view line);
 
-    std::string path_;
+    LogFollower log_;
     int first_stream_;
     int last_stream_;
-    ino_t inode_ = 0;
-    off_t offset_ = 0;
-    std::string partial_;
     int64_t lines_ = 0;
     int64_t passes_begun_ = 0;
-    // The pass of the last line, and whether that pass has dealt with the
-    // last stream in a way that ends it.
+    // Whether the pass of the last line has dealt with the last stream in a
+    // way that ends it.
     bool pass_finished_ = false;
     int64_t last_growth_ms_ = 0;
-    int64_t records_[kTailStreams] = {};
-    SnapshotRecord last_[kTailStreams];
+    StreamInserts streams_[kTailStreams];
     int64_t refused_submissions_ = 0;
     std::string error_;
 };

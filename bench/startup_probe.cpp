@@ -14,7 +14,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
@@ -23,6 +22,9 @@
 #include <time.h>
 #include <unistd.h>
 #include <vector>
+
+#include "log_follower.h"
+#include "request_log_line.h"
 
 namespace {
 
@@ -47,22 +49,22 @@ pid_t spawn(const std::string& program, const std::vector<std::string>& args, co
     _exit(127);
 }
 
-bool log_has_insert(const std::string& path) {
-    FILE* f = fopen(path.c_str(), "r");
-    if (f == nullptr) return false;
-    char line[4096];
-    bool found = false;
-    while (!found && fgets(line, sizeof line, f) != nullptr) found = strstr(line, "\"set_overlay_insert\"") != nullptr;
-    fclose(f);
-    return found;
+// Whether a submitted overlay has been logged; `log` reads only what is new.
+bool insert_logged(LogFollower* log) {
+    if (log->begin_read() < 0) return false;
+    std::string_view line, name;
+    while (log->next_line(&line))
+        if (log_line_request(line, &name) && name == "set_overlay_insert") return true;
+    return false;
 }
 
 // Milliseconds from exec to the first submitted overlay, or -1.
 double time_to_first_overlay(const std::string& daemon, const std::vector<std::string>& args,
                              const std::string& root) {
     const std::string dir = root + "/var/iav";
-    const std::string log = dir + "/requests.log";
-    unlink(log.c_str());
+    const std::string log_path = request_log_path(root);
+    unlink(log_path.c_str());
+    LogFollower log(log_path);
     const int watch = inotify_init1(IN_CLOEXEC);
     if (watch < 0 || inotify_add_watch(watch, dir.c_str(), IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE) < 0) {
         perror("inotify");
@@ -76,7 +78,7 @@ double time_to_first_overlay(const std::string& daemon, const std::vector<std::s
         if (poll(&p, 1, 100) <= 0) continue;
         char events[4096];
         if (read(watch, events, sizeof events) <= 0) continue;
-        if (log_has_insert(log)) seen = now_ms() - start;
+        if (insert_logged(&log)) seen = now_ms() - start;
     }
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);

@@ -12,15 +12,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "log_follower.h"
+#include "request_log_line.h"
 #include "support/fastosd_resources.h"
-#include "support/request_log.h"
 #include "support/sim_root.h"
 
 namespace {
@@ -56,33 +55,27 @@ struct Seen {
 // them only a period later).
 class RecordWatcher {
 public:
-    RecordWatcher(const TempSimRoot& root, int time_area) : root_(root), time_area_(time_area) {}
+    RecordWatcher(const TempSimRoot& root, int time_area)
+        : root_(root), time_area_(time_area), log_(request_log_path(root.path())) {}
 
     void look() {
-        std::ifstream in(root_.host_path("var/iav/requests.log"), std::ios::binary);
-        if (!in) return;
-        in.seekg(offset_);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const size_t complete = text.rfind('\n');
-        if (complete == std::string::npos) return;
+        if (log_.begin_read() < 0) return;
+        // Every line handed out was written before the read began.
         const int64_t now = host_ns();
-        offset_ += static_cast<std::streamoff>(complete + 1);
         std::string buffer;
-        size_t start = 0;
-        while (start <= complete) {
-            const size_t end = text.find('\n', start);
-            LoggedRequest q;
-            q.line = text.substr(start, end - start);
-            start = end + 1;
-            if (q.line.find("\"request\":\"set_overlay_insert\"") == std::string::npos) continue;
-            if (q.number("result") != 0 || q.number("enable") != 1) continue;
+        std::string_view line;
+        while (log_.next_line(&line)) {
+            InsertRecord record;
+            if (read_insert_line(line, &record) != InsertLine::kAccepted || record.enable != 1) continue;
+            int64_t t_ms = -1;
+            log_line_number(line, "t_ms", &t_ms);
             if (buffer.empty()) buffer = root_.read_file("var/iav/overlay.buf");
-            const long long offset = q.area_number(time_area_, "data_offset");
-            const long long size = q.area_number(time_area_, "pitch") * q.area_number(time_area_, "height");
+            const InsertArea& area = record.areas[time_area_];
+            const uint64_t offset = area.data_offset;
+            const uint64_t size = uint64_t(area.pitch) * area.height;
             std::string bytes;
-            if (offset >= 0 && size > 0 && static_cast<size_t>(offset + size) <= buffer.size())
-                bytes = buffer.substr(static_cast<size_t>(offset), static_cast<size_t>(size));
-            seen.push_back(Seen{now, q.number("t_ms"), q.number("id"), bytes});
+            if (size > 0 && offset + size <= buffer.size()) bytes = buffer.substr(offset, size);
+            seen.push_back(Seen{now, t_ms, record.id, bytes});
         }
     }
 
@@ -108,7 +101,7 @@ public:
 private:
     const TempSimRoot& root_;
     int time_area_;
-    std::streamoff offset_ = 0;
+    LogFollower log_;
 };
 
 // The simulated wall clock: `value` seconds at host time `set_ns`.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 //
-// Reading the simulator's request log in tests.
+// Reading the simulator's request log in tests, with the reader the tools
+// and benches share (tools/common: log_follower.h, request_log_line.h).
 #pragma once
 
 #include <memory>
@@ -10,16 +11,20 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json_fwd.hpp>
 
+#include "log_follower.h"
+
 struct LoggedRequest {
     std::string line;     // the whole JSON object
     std::string request;  // "open", "query_buf", "set_overlay_insert", ...
     long long result = 0;
-    // A top-level number field ("id", "enable", "t_ms", ...); `fallback` when absent.
+    // A top-level number field ("id", "enable", "t_ms", ...) of `line` (a
+    // test may fill in `line` alone); `fallback` when absent.
     long long number(const std::string& field, long long fallback = -1) const;
     // Field `field` of area `area` of a set_overlay_insert line; `fallback` when absent.
     long long area_number(int area, const std::string& field, long long fallback = -1) const;
-    // `line` parsed on first use (a test may fill in `line` alone); a line
-    // that is no JSON text is discarded (is_discarded()), with no fields.
+    // `line` parsed as JSON on first use, for a test that looks at a field
+    // that is no number; a line that is no JSON text is discarded
+    // (is_discarded()), with no fields.
     const nlohmann::json& fields() const;
 
 private:
@@ -51,16 +56,13 @@ std::vector<LoggedRequest> requests_named(const std::vector<LoggedRequest>& all,
 // shorter (a new process started it afresh) is read from its start again.
 class RequestLogFollower {
 public:
-    explicit RequestLogFollower(std::string root) : path_(root + "/var/iav/requests.log") {}
+    explicit RequestLogFollower(const std::string& root);
     // Every request logged so far, in order.
     const std::vector<LoggedRequest>& read();
     // Those named `name`, as requests_named() gives them.
     std::vector<LoggedRequest> named(const std::string& name) { return requests_named(read(), name); }
 
 private:
-    std::string path_;
+    LogFollower log_;
     std::vector<LoggedRequest> all_;
-    unsigned long long consumed_ = 0;
 };
-
-

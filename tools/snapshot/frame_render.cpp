@@ -21,7 +21,7 @@ uint8_t blend(uint8_t over, uint8_t under, uint8_t alpha) {
 }
 
 // Says why the area cannot be drawn from `buffer_size` bytes, or "" when it can.
-std::string misfit(int index, const SnapshotArea& a, uint64_t buffer_size) {
+std::string misfit(int index, const InsertArea& a, uint64_t buffer_size) {
     char buf[256];
     if (a.clut_offset + kClutBytes > buffer_size) {
         snprintf(buf, sizeof buf,
@@ -66,11 +66,11 @@ void ycbcr_to_rgb(uint8_t y, uint8_t cb, uint8_t cr, uint8_t rgb[3]) {
     rgb[2] = clamp_round(l + 2.018f * u);
 }
 
-int draw_areas(Frame* frame, const SnapshotRecord& record, const std::vector<uint8_t>& buffer,
+int draw_areas(Frame* frame, const InsertRecord& record, const std::vector<uint8_t>& buffer,
                std::vector<std::string>* warnings) {
     int drawn = 0;
-    for (int i = 0; i < kSnapshotAreaCount; ++i) {
-        const SnapshotArea& a = record.areas[i];
+    for (int i = 0; i < kInsertAreaCount; ++i) {
+        const InsertArea& a = record.areas[i];
         if (a.enable == 0) continue;
         std::string why = misfit(i, a, buffer.size());
         if (!why.empty()) {

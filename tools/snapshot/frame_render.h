@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "insert_history.h"
+#include "request_log_line.h"
 
 // The test frame: squares of kCheckerSize pixels, kGreyEven at the top-left
 // square and every square diagonal to it, kGreyOdd in the others.
@@ -32,5 +32,5 @@ void ycbcr_to_rgb(uint8_t y, uint8_t cb, uint8_t cr, uint8_t rgb[3]);
 // turn, each clipped to the frame. An area whose colour table or pixel rows
 // reach past the end of `buffer` is skipped and a warning added. Returns the
 // number of areas drawn.
-int draw_areas(Frame* frame, const SnapshotRecord& record, const std::vector<uint8_t>& buffer,
+int draw_areas(Frame* frame, const InsertRecord& record, const std::vector<uint8_t>& buffer,
                std::vector<std::string>* warnings);

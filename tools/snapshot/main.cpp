@@ -85,17 +85,18 @@ int main(int argc, char** argv) {
     const std::string& root = operands[0];
     const std::string& out_path = operands[2];
 
-    std::string log_path = root + "/var/iav/requests.log";
+    const std::string log_path = request_log_path(root);
     InsertHistory history;
     if (read_insert_history(log_path, stream, &history) < 0)
         return report_failure("cannot read %s: %s", log_path.c_str(), strerror(errno));
     if (history.unreadable_lines > 0)
         report_warning("%d unreadable lines in %s ignored", history.unreadable_lines, log_path.c_str());
-    if (history.records == 0)
+    if (history.stream.records == 0)
         return report_failure("no overlay record for stream %" PRIu32 " in %s", stream, log_path.c_str());
-    if (history.enabled_records == 0)
-        return report_failure("no enabled overlay record for stream %" PRIu32 " in %s (%d records, all hidden)",
-                              stream, log_path.c_str(), history.records);
+    if (history.stream.shown_records == 0)
+        return report_failure("no enabled overlay record for stream %" PRIu32 " in %s (%" PRId64
+                              " records, all hidden)",
+                              stream, log_path.c_str(), history.stream.records);
 
     std::string node_path = root + "/dev/iav";
     std::string node_text;
@@ -114,7 +115,7 @@ int main(int argc, char** argv) {
 
     Frame frame;
     draw_test_frame(&frame, size.width, size.height);
-    const SnapshotRecord& record = history.last;
+    const InsertRecord& record = history.stream.last;
     int drawn = 0;
     if (record.enable & 1) {
         std::string buffer_path = root + "/var/iav/overlay.buf";
