@@ -68,7 +68,7 @@ constexpr long kMemorySlackKib = 256;
 struct Kind {
     const char* name;
     const char* what;
-    bool fastosd;    // applies in the default mode
+    bool fastosd;    // applies in the same-as-fast-OSD mode
     bool freetype;   // applies in the FreeType mode
     bool restarts;   // ends the daemon's instance
 };
@@ -879,7 +879,7 @@ int main(int argc, char** argv) {
             options.keep = value();
         } else if (a == "--list") {
             for (const Kind& k : kKinds)
-                printf("%-19s %s%s\n", k.name, k.what, k.fastosd && k.freetype ? "" : k.fastosd ? " (default mode)" : " (FreeType mode)");
+                printf("%-19s %s%s\n", k.name, k.what, k.fastosd && k.freetype ? "" : k.fastosd ? " (same-as-fast-OSD mode)" : " (FreeType mode)");
             return 0;
         } else {
             usage(argv[0]);

@@ -318,7 +318,7 @@ grep -q '^SRCREV ?= ' "$yocto" || fail "the Yocto recipe has no SRCREV to set"
 yocto_opts=$(sed -n 's/^EXTRA_OECMAKE = "\(.*\)"$/\1/p' "$yocto" | tr ' ' '\n' | sort)
 [ "$br_opts" = "$yocto_opts" ] || fail "Buildroot and Yocto pass different CMake options"
 grep -q '^inherit cmake pkgconfig update-rc.d systemd$' "$yocto" || fail "the Yocto recipe lacks its classes"
-grep -q '^DEPENDS = "freetype libpng nlohmann-json"$' "$yocto" || fail "the Yocto recipe's DEPENDS changed"
+grep -q '^DEPENDS = "freetype libpng"$' "$yocto" || fail "the Yocto recipe's DEPENDS changed"
 init_name=$(sed -n 's/^INITSCRIPT_NAME = "\(.*\)"$/\1/p' "$yocto")
 grep -q "init.d/$init_name\$" "$yocto" || fail "the Yocto recipe installs no init.d/$init_name"
 # shellcheck disable=SC2016 # the recipe's own ${...} and $(...) are matched
@@ -368,8 +368,6 @@ if [ -n "$build" ]; then
     tool=stampel-$(basename "$dir")
     if [ ! -f "$dir/CMakeLists.txt" ] || [ "$tool" = stampel-common ]; then continue; fi
     expect+=("share/man/man1/$tool.1")
-    # A device build without nlohmann-json builds no stampel-snapshot.
-    [ "$tool" = stampel-snapshot ] && [ ! -e "$build/bin/$tool" ] && continue
     expect+=("bin/$tool")
   done
   for f in "${expect[@]}"; do

@@ -34,7 +34,7 @@
 #     records, the shutdown records;
 #   - the clock commands the simulator logged;
 #   - the overlay buffer byte for byte, the time area's bytes zeroed.
-# The time area (area 11 in the default mode, 4 in the FreeType mode) holds
+# The time area (area 11 in the same-as-fast-OSD mode, 4 in the FreeType mode) holds
 # the second a pass ran, and its size and place follow that second's digits:
 # in the records it keeps only its enable, in the buffer its bytes are zeroed.
 # The normalisation is scripts/vm-test.sh's, applied to two simulator runs.
@@ -66,7 +66,7 @@ total_start=$EPOCHREALTIME
 #   name | seconds before SIGTERM | daemon arguments | preparation of the root | events while it runs
 # The arguments, the preparation (commands run with $root the scenario's
 # root and $dir its folder) and the events ("SECONDS COMMAND; ...", with
-# $root the running daemon's root) are read by bash. The default mode's tick
+# $root the running daemon's root) are read by bash. The same-as-fast-OSD mode's tick
 # becomes 500 ms, the FreeType mode's 1 s: the times let each run make two
 # or three passes after the first.
 # shellcheck disable=SC2034 # used by the table's lines
@@ -426,7 +426,7 @@ while IFS='|' read -r name secs arg_text prep event_text; do
   mkdir -p "$dir"
   args=()
   eval "args=($arg_text)"
-  # The FreeType mode (-f 0) draws the time in area 4, the default mode in 11.
+  # The FreeType mode (-f 0) draws the time in area 4, the same-as-fast-OSD mode in 11.
   if [[ " ${args[*]} " =~ \ -f\ 0\  ]]; then time_area=4; else time_area=11; fi
   root=$dir/template
   cp -a "$out/mkroot" "$root"

@@ -649,7 +649,7 @@ check "the daemon said so" grep -qx 'The clock was already taken over at this bo
   "$C/restart/stdout"
 check "the simulator ran no second clock command" test "$(wc -l <"$S/restart/root/var/log/date.log")" = 1
 
-# Time areas: area 11 in the default mode, 4 in the FreeType mode.
+# Time areas: area 11 in the same-as-fast-OSD mode, 4 in the FreeType mode.
 for name in auto auto-freetype auto-big auto-freetype-big; do
   case $name in
     *freetype*) area=4 options=' -f 0' ;;

@@ -24,8 +24,7 @@ SRC_URI = "git://example.invalid/stampel.git;protocol=https;branch=main"
 SRCREV ?= "INVALID"
 S = "${WORKDIR}/git"
 
-# nlohmann-json: the request-log reader of stampel-snapshot (header only).
-DEPENDS = "freetype libpng nlohmann-json"
+DEPENDS = "freetype libpng"
 
 inherit cmake pkgconfig update-rc.d systemd
 

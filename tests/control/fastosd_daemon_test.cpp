@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 //
-// The daemon in its default mode, end to end against a simulator root.
+// The daemon in its same-as-fast-OSD mode, end to end against a simulator root.
 #include <gtest/gtest.h>
 
 #include <csignal>

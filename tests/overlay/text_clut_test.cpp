@@ -97,7 +97,7 @@ TEST_F(TextClut, OutlinedTextShowsTheOutlineColourOnItsValue) {
 
 // The glyph sets are drawn in the boot loader's white whatever the
 // configuration says of the FreeType mode's colour and outline.
-TEST_F(TextClut, GlyphSetModeIgnoresTheOutlineAndTheColour) {
+TEST_F(TextClut, SameAsFastOsdModeIgnoresTheOutlineAndTheColour) {
     Stamp stamp = default_stamp();
     stamp.config.outline_width = 2;
     stamp.config.text_color_set = true;

@@ -144,7 +144,7 @@ TEST(BmpArtwork, WarnsWhenAPictureExceedsItsPlace) {
 }
 
 TEST(BmpArtwork, PlacesAreTheDefaultModeLayout) {
-    // The tool reads the default mode's layout through fastosd_places; it
+    // The tool reads the same-as-fast-OSD mode's layout through fastosd_places; it
     // must say what the daemon applies.
     for (int res_index = 0; res_index < 4; ++res_index) {
         SCOPED_TRACE(res_index);

@@ -69,7 +69,7 @@ const ToolInfo kInfo = {
     "x to the bar's first item and from its y down to the bar's bottom; a logo\n"
     "wider than 200 pixels sits on a black box as wide as the next multiple of 32.\n"
     "Where the default and the FreeType mode place an item differently, the\n"
-    "smaller place counts; the unit icons appear in the default mode only.\n"
+    "smaller place counts; the unit icons appear in the same-as-fast-OSD mode only.\n"
     "\n"
     "Exit status: 0 when the file was written (warnings included), 1 when it could\n"
     "not be, 2 for a usage error.\n",

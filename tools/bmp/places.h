@@ -11,11 +11,11 @@
 //   readings at their place for two characters, or an icon), and the rows
 //   from its y down to the bar's bottom;
 // - the logo has the columns from its x to the first item of the bar (the
-//   left background box in the default mode, the camera id in the FreeType
+//   left background box in the same-as-fast-OSD mode, the camera id in the FreeType
 //   mode), and the rows from its y down to the bar's bottom.
-// Both modes show the same files, so where the default mode (-f 1) and the
+// Both modes show the same files, so where the same-as-fast-OSD mode (-f 1) and the
 // FreeType mode (-f 0) place an item differently, the smaller room counts.
-// The unit icons appear in the default mode only.
+// The unit icons appear in the same-as-fast-OSD mode only.
 #pragma once
 
 #include <cstdint>

@@ -12,7 +12,7 @@ namespace {
 const ToolInfo kInfo = {
     "stampel-glyphs",
     "[OPTION]... FONT.ttf OUTDIR",
-    "Renders the glyph sets of the default mode from a TrueType font: 1_f_i.bin and\n"
+    "Renders the glyph sets of the same-as-fast-OSD mode from a TrueType font: 1_f_i.bin and\n"
     "1_f_m.bin to 4_f_i.bin and 4_f_m.bin (3: 1920x1080, 2: 1280x720, 1: 848x480,\n"
     "4: 2496x1872), written into OUTDIR, usually Qirel_Res/ttf of a resource tree.\n"
     "OUTDIR is made when missing, but not its parent. The font is checked first:\n"

@@ -51,11 +51,6 @@ else
 STAMPEL_CONF_OPTS += -DSTAMPEL_STATIC_LIBS=OFF
 endif
 
-# stampel-snapshot reads a simulated camera's request log with nlohmann-json.
-ifeq ($(BR2_PACKAGE_STAMPEL_TOOLS),y)
-STAMPEL_DEPENDENCIES += json-for-modern-cpp
-endif
-
 ifeq ($(BR2_PACKAGE_STAMPEL_TOOLS),)
 define STAMPEL_REMOVE_TOOLS
 	rm -f $(TARGET_DIR)/usr/bin/stampel-*
