@@ -11,7 +11,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "core/settings.h"
 #include "overlay/resources/bmp_loader.h"
 
 namespace {
