@@ -257,6 +257,8 @@ TEST_F(SimDriverTest, MalformedLineFailsWithEINVALAndNamesTheLine) {
         {"delay stream_state", "delay takes REQUEST MILLISECONDS"},
         {"delay stream_state 60001", "is not a number of milliseconds"},
         {"delay nothing 5", "unknown request \"nothing\""},
+        {"log", "log takes on or off"},
+        {"log quiet", "log takes on or off"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

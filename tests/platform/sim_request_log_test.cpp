@@ -160,6 +160,33 @@ TEST_F(SimRequestLogTest, ReloggedAreasFollowEveryChangeOfTheirBytes) {
     }
 }
 
+// With `log off` the driver answers as before and writes nothing; the lines
+// start again, numbered on, once the file turns it back on.
+TEST_F(SimRequestLogTest, LogOffWritesNothingUntilTurnedOnAgain) {
+    root.write_file("var/iav/requests.log", "{\"seq\":1,\"request\":\"stale\"}\n");
+    root.write_file("dev/iav", driver_config({"stream 2 2 1280 720", "log off"}));
+    int fd = platform_open_driver("/dev/iav", O_RDWR);
+    ASSERT_GE(fd, 0);
+    StreamStateQuery state{};
+    state.id = 2;
+    ASSERT_EQ(platform_ioctl(fd, kIavStreamState, &state), 0);
+    EXPECT_EQ(state.state, 2u);
+    OverlayInsert hidden{};
+    hidden.id = 2;
+    ASSERT_EQ(platform_ioctl(fd, IAV_IOC_SET_OVERLAY_INSERT, &hidden), 0);
+    EXPECT_TRUE(read_request_log(root.path()).empty());
+
+    root.write_file("dev/iav", driver_config({"stream 2 2 1280 720", "log on"}));
+    state = StreamStateQuery{};
+    state.id = 2;
+    ASSERT_EQ(platform_ioctl(fd, kIavStreamState, &state), 0);
+    std::vector<LoggedRequest> log = read_request_log(root.path());
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].request, "stream_state");
+    EXPECT_EQ(log[0].number("seq"), 1);
+    EXPECT_EQ(log[0].number("state"), 2);
+}
+
 TEST_F(SimRequestLogTest, FirstOpenOfAProcessStartsAFreshLog) {
     root.write_file("var/iav/requests.log", "{\"seq\":1,\"request\":\"stale\"}\n");
     root.write_file("dev/iav", driver_config());

@@ -178,6 +178,7 @@ int sim_driver_refresh(const SimDriverConfig** config) {
         errno = node.loaded ? EINVAL : ENOENT;
         return -1;
     }
+    sim_log_enable(node.config.log);
     *config = &node.config;
     return 0;
 }
@@ -247,7 +248,7 @@ int platform_ioctl(int fd, unsigned long code, void* record) {
             char buf[48];
             snprintf(buf, sizeof buf, ",\"code\":\"0x%08lX\"", code);
             fields.raw(buf);
-        } else if (r != nullptr) {
+        } else if (r != nullptr && sim_log_enabled()) {
             sim_record_fields(request, r, &fields);
         }
         return finish(request, -1, err, fields);
@@ -273,6 +274,6 @@ int platform_ioctl(int fd, unsigned long code, void* record) {
     const int err = answer(request, r, *config);
     if (err != 0) return refuse(err);
     sim_driver_count_success(request);
-    sim_record_fields(request, r, &fields);
+    if (sim_log_enabled()) sim_record_fields(request, r, &fields);
     return finish(request, 0, 0, fields);
 }

@@ -117,6 +117,11 @@ bool apply_line(const std::vector<std::string>& w, SimDriverConfig* config, std:
         config->strict = w[1] == "on";
         return true;
     }
+    if (key == "log") {
+        if (w.size() != 2 || (w[1] != "on" && w[1] != "off")) { *why = "log takes on or off"; return false; }
+        config->log = w[1] == "on";
+        return true;
+    }
     *why = "unknown keyword \"" + key + "\"";
     return false;
 }

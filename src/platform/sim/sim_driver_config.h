@@ -13,6 +13,8 @@
 //   strict on|off                    whether overlay records are checked as a
 //                                    careful driver checks them (sim_strict.h);
 //                                    on unless a line turns it off
+//   log on|off                       whether requests are written to the
+//                                    request log; on unless a line turns it off
 //
 // `#` starts a comment that runs to the end of the line. Later lines win over
 // earlier ones for the same buffer, stream or request.
@@ -58,6 +60,7 @@ struct SimDriverConfig {
     SimFailRule fail[kSimRequestCount];
     uint32_t delay_ms[kSimRequestCount] = {};
     bool strict = true;
+    bool log = true;
 };
 
 // What the stream requests report for stream `id`: its line, or state 0 and

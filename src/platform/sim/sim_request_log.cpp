@@ -21,6 +21,7 @@ namespace {
 
 struct RequestLog {
     int fd = -1;
+    bool enabled = true;
     uint64_t seq = 0;
     struct timespec start = {0, 0};
 };
@@ -177,6 +178,7 @@ int sim_log_start(const std::string& host_path) {
     request_log.fd = open(host_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
     if (request_log.fd < 0) return -1;
     request_log.seq = 0;
+    request_log.enabled = true;
     clock_gettime(CLOCK_MONOTONIC, &request_log.start);
     return 0;
 }
@@ -186,8 +188,12 @@ void sim_log_stop() {
     request_log.fd = -1;
 }
 
+void sim_log_enable(bool on) { request_log.enabled = on; }
+
+bool sim_log_enabled() { return request_log.fd >= 0 && request_log.enabled; }
+
 void sim_log_entry(const char* request, int result, int err, const LogLine& fields) {
-    if (request_log.fd < 0) return;
+    if (!sim_log_enabled()) return;
     const int saved_errno = errno;
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);

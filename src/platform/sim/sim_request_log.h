@@ -59,6 +59,12 @@ int sim_log_start(const std::string& host_path);
 // Closes the log; later entries are dropped until the next start.
 void sim_log_stop();
 
+// Whether entries are written (on at the start of a log). While off, every
+// entry is dropped and the sequence numbers stand still: a profile of the
+// daemon then does not count the simulator's own logging.
+void sim_log_enable(bool on);
+bool sim_log_enabled();
+
 // Appends {"seq":..,"t_ms":..,"request":"<name>","result":..,"errno":..<fields>}.
 // `fields` is empty or starts with a comma.
 void sim_log_entry(const char* request, int result, int err, const LogLine& fields);
