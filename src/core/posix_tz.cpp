@@ -3,6 +3,8 @@
 #include "core/posix_tz.h"
 
 #include <cctype>
+#include <cstdint>
+#include <initializer_list>
 
 namespace {
 
@@ -174,7 +176,17 @@ bool parse_posix_tz(const char* text, PosixTimeZone* zone) {
 }
 
 int32_t posix_tz_offset(const PosixTimeZone& zone, int64_t utc) {
-    if (!zone.has_summer) return zone.standard_east;
+    int64_t from = 0;
+    int64_t until = 0;
+    return posix_tz_offset_span(zone, utc, &from, &until);
+}
+
+int32_t posix_tz_offset_span(const PosixTimeZone& zone, int64_t utc, int64_t* from, int64_t* until) {
+    if (!zone.has_summer) {
+        *from = INT64_MIN;
+        *until = INT64_MAX;
+        return zone.standard_east;
+    }
     // The year of the standard local time; a change near the turn of the
     // year is looked for in that year only, which is all a real rule needs.
     const int64_t local = utc + zone.standard_east;
@@ -193,5 +205,12 @@ int32_t posix_tz_offset(const PosixTimeZone& zone, int64_t utc) {
     const int64_t start = rule_day_start(zone.start, year) + zone.start.time - zone.standard_east;
     const int64_t end = rule_day_start(zone.end, year) + zone.end.time - zone.summer_east;
     const bool summer = start < end ? (utc >= start && utc < end) : !(utc >= end && utc < start);
+    // Within the year the offset changes only at the start and the end.
+    *from = days_from_civil(year, 1, 1) * 86400 - zone.standard_east;
+    *until = days_from_civil(year + 1, 1, 1) * 86400 - zone.standard_east;
+    for (const int64_t change : {start, end}) {
+        if (change <= utc && change > *from) *from = change;
+        if (change > utc && change < *until) *until = change;
+    }
     return summer ? zone.summer_east : zone.standard_east;
 }

@@ -34,5 +34,10 @@ bool parse_posix_tz(const char* text, PosixTimeZone* zone);
 // Seconds to add to `utc` (seconds since the epoch) for the local time.
 int32_t posix_tz_offset(const PosixTimeZone& zone, int64_t utc);
 
+// The same, with the seconds [*from, *until) around `utc` over which that
+// offset holds (up to the next change or the turn of the year in which the
+// changes are reckoned), so that a clock can keep it until then.
+int32_t posix_tz_offset_span(const PosixTimeZone& zone, int64_t utc, int64_t* from, int64_t* until);
+
 // Days from 1970-01-01 to the Gregorian date.
 int64_t days_from_civil(int64_t year, int month, int day);

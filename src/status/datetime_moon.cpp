@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "core/bounded_text.h"
@@ -126,7 +127,7 @@ namespace {
 // long a hold lasts is measured by the clock's own running (the sum of its
 // forward moves), so that further small steps back during a hold cannot
 // freeze the shown time for longer than kLongestClockHoldSeconds.
-time_t stream1_seconds() {
+time_t stream1_seconds(time_t now) {
     StatusClock& clock = status_clock[1];
     int64_t reference;
     if (!clock.boot_secs_loaded) {
@@ -138,7 +139,6 @@ time_t stream1_seconds() {
     } else {
         reference = clock.last_shown_secs;
     }
-    const int64_t now = platform_time();
     int64_t shown = now;
     // Written so that nothing overflows, whatever the boot loader's seconds.
     const bool small_step_back = now < reference && now >= reference - kLongestClockHoldSeconds;
@@ -162,16 +162,80 @@ time_t stream1_seconds() {
     return static_cast<time_t>(shown);
 }
 
+// Writes the decimal digits of `value` at `at`; returns the end.
+char* put_decimal(char* at, long long value) {
+    char digits[24];
+    int count = 0;
+    unsigned long long magnitude =
+        value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    do {
+        digits[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) *at++ = '-';
+    while (count > 0) *at++ = digits[--count];
+    return at;
+}
+
+// The debug line of every stream-pass that reads the clock as it is,
+// "[update_datetime_moonphase_info:1758] g_update_stream_id:%d t:%lld",
+// joined by hand: it is said on every stream-pass.
+void say_clock_read(int clock_stream, time_t t) {
+    static const char kHead[] = "[update_datetime_moonphase_info:1758] g_update_stream_id:";
+    char line[sizeof kHead + 48];
+    memcpy(line, kHead, sizeof kHead - 1);
+    char* at = put_decimal(line + sizeof kHead - 1, clock_stream);
+    memcpy(at, " t:", 3);
+    at = put_decimal(at + 3, static_cast<long long>(t));
+    *at++ = '\n';
+    fwrite(line, 1, static_cast<size_t>(at - line), stdout);
+}
+
+// What the last texts were made from, so that the next second costs only
+// its time text, and the next day its date and moon.
+struct ShownTimeMemory {
+    bool valid;
+    int64_t seconds;          // the clock's seconds the texts show
+    bool twelve_hour;
+    DateOrder date_order;
+    bool zone_set;
+    PosixTimeZone zone;
+    int64_t offset_from;      // the zone's offset holds over these seconds
+    int64_t offset_until;
+    int32_t offset;
+    int64_t day_start;        // local seconds of the shown day's midnight
+    ShownTime texts;
+};
+ShownTimeMemory memory{};
+
+bool same_choices(const ShownTimeMemory& m, const StampConfig& config) {
+    return m.valid && m.twelve_hour == config.twelve_hour && m.date_order == config.date_order &&
+           m.zone_set == config.zone_set && (!config.zone_set || memcmp(&m.zone, &config.zone, sizeof m.zone) == 0);
+}
+
+// The local time of the configured zone (UTC without one) for `t`. A time
+// too close to the end of the range to take an offset is shown as it is.
+time_t local_time_of(const StampConfig& config, bool same, time_t t) {
+    if (!config.zone_set || t >= kZoneRange || t <= -kZoneRange) return t;
+    if (!same || t < memory.offset_from || t >= memory.offset_until)
+        memory.offset = posix_tz_offset_span(config.zone, static_cast<int64_t>(t), &memory.offset_from,
+                                             &memory.offset_until);
+    return t + memory.offset;
+}
+
 }  // namespace
 
 int update_datetime_moonphase_info(const StampConfig& config, int clock_stream, ShownTime* shown) {
+    return update_datetime_moonphase_info_at(config, clock_stream, platform_time(), shown);
+}
+
+int update_datetime_moonphase_info_at(const StampConfig& config, int clock_stream, time_t now, ShownTime* shown) {
     time_t t;
     if (clock_stream == 1) {
-        t = stream1_seconds();
+        t = stream1_seconds(now);
     } else {
-        t = platform_time();
-        printf("[%s:%d] g_update_stream_id:%d t:%lld\n", "update_datetime_moonphase_info", 1758, clock_stream,
-               static_cast<long long>(t));
+        t = now;
+        say_clock_read(clock_stream, t);
     }
 
     // A board without the time-zone property shows the clock all the same;
@@ -182,12 +246,28 @@ int update_datetime_moonphase_info(const StampConfig& config, int clock_stream, 
         time_zone_found = device_tree_read_int("kx_time_zone", &zone) == 0;
     }
 
-    // The local time of the configured zone (UTC without one): its date is
-    // also the one whose moon is shown. A time too close to the end of the
-    // range to take an offset is shown as it is.
-    time_t local = t;
-    if (config.zone_set && t < kZoneRange && t > -kZoneRange)
-        local = t + posix_tz_offset(config.zone, static_cast<int64_t>(t));
+    const bool same = same_choices(memory, config);
+    // Texts made for other choices are of no use (the zone's offset kept
+    // below is then the new choices', and the texts are written afresh).
+    if (!same) memory.valid = false;
+    if (same && memory.seconds == t) {
+        *shown = memory.texts;
+        return 0;
+    }
+    // The local time of the configured zone: its date is also the one whose
+    // moon is shown.
+    const time_t local = local_time_of(config, same, t);
+    if (same && local >= memory.day_start && local - memory.day_start < 86400) {
+        // The same day: the date and the moon stay.
+        const int64_t of_day = local - memory.day_start;
+        write_time_text(config.twelve_hour, memory.texts.time, sizeof memory.texts.time,
+                        static_cast<int>(of_day / 3600), static_cast<int>(of_day / 60 % 60),
+                        static_cast<int>(of_day % 60));
+        memory.seconds = t;
+        last_shown = memory.texts;
+        *shown = memory.texts;
+        return 0;
+    }
     // A time the calendar cannot hold shows what was shown last.
     struct tm tm_local;
     if (gmtime_r(&local, &tm_local) == nullptr) {
@@ -204,21 +284,41 @@ int update_datetime_moonphase_info(const StampConfig& config, int clock_stream, 
                     tm_local.tm_sec);
     write_date_text(config.date_order, shown->date, sizeof shown->date, year, month, day);
     last_shown = *shown;
+
+    memory.valid = true;
+    memory.seconds = t;
+    memory.twelve_hour = config.twelve_hour;
+    memory.date_order = config.date_order;
+    memory.zone_set = config.zone_set;
+    memory.zone = config.zone;
+    memory.day_start = static_cast<int64_t>(local) - (tm_local.tm_hour * 3600 + tm_local.tm_min * 60 + tm_local.tm_sec);
+    memory.texts = *shown;
     return 0;
 }
 
-// Joined rather than formatted (this runs on every stream-pass), as
-// "%02d:%02d:%02d", "%02d/%02d/%04d" and the like would.
+// Written digit by digit rather than formatted (this runs whenever the
+// second changes), as "%02d:%02d:%02d" and the like would write it.
 void write_time_text(bool twelve_hour, char* out, size_t size, int hour, int minute, int second) {
-    if (!twelve_hour) {
-        join_bounded(out, size, {padded_decimal(hour, 2).text, ":", padded_decimal(minute, 2).text, ":",
-                                 padded_decimal(second, 2).text});
+    const int shown_hour = !twelve_hour ? hour : (hour % 12 == 0 ? 12 : hour % 12);  // 00:xx is 12:xx AM
+    const bool two_digits = shown_hour >= 0 && shown_hour < 100 && minute >= 0 && minute < 100 && second >= 0 &&
+                            second < 100 && hour >= 0;
+    if (!two_digits) {
+        join_bounded(out, size, {padded_decimal(shown_hour, 2).text, ":", padded_decimal(minute, 2).text, ":",
+                                 padded_decimal(second, 2).text, !twelve_hour ? "" : hour < 12 ? " AM" : " PM"});
         return;
     }
-    // 00:xx is 12:xx AM, 12:xx is 12:xx PM.
-    const int twelve = hour % 12 == 0 ? 12 : hour % 12;
-    join_bounded(out, size, {padded_decimal(twelve, 2).text, ":", padded_decimal(minute, 2).text, ":",
-                             padded_decimal(second, 2).text, hour < 12 ? " AM" : " PM"});
+    char text[12] = {static_cast<char>('0' + shown_hour / 10), static_cast<char>('0' + shown_hour % 10), ':',
+                     static_cast<char>('0' + minute / 10),     static_cast<char>('0' + minute % 10),     ':',
+                     static_cast<char>('0' + second / 10),     static_cast<char>('0' + second % 10)};
+    size_t length = 8;
+    if (twelve_hour) {
+        memcpy(text + 8, hour < 12 ? " AM" : " PM", 3);
+        length = 11;
+    }
+    if (size == 0) return;
+    if (length > size - 1) length = size - 1;
+    memcpy(out, text, length);
+    out[length] = '\0';
 }
 
 void write_date_text(DateOrder order, char* out, size_t size, int year, int month, int day) {
@@ -239,6 +339,7 @@ bool time_zone_seen() { return time_zone_found; }
 
 void datetime_moon_reset() {
     for (StatusClock& clock : status_clock) clock = StatusClock{};
+    memory = ShownTimeMemory{};
     time_zone_looked_for = false;
     time_zone_found = false;
     last_shown = kPlaceholders;

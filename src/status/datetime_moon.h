@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 
 #include "core/stamp_config.h"
 #include "core/stream_view.h"
@@ -43,6 +44,13 @@ constexpr uint64_t kLargestBootSeconds = static_cast<uint64_t>(INT64_MAX) - 1;
 // once; without it the clock is shown all the same (its value is not
 // applied either way). Always returns 0.
 int update_datetime_moonphase_info(const StampConfig& config, int clock_stream, ShownTime* shown);
+
+// The same for the clock reading `now` (platform_time()): a pass reads the
+// clock once and shows every stream from that reading. The texts of a
+// second already shown are kept, the date and the moon of a day already
+// shown too, and a time zone's offset until its next change: a pass only
+// writes what the new second changed.
+int update_datetime_moonphase_info_at(const StampConfig& config, int clock_stream, time_t now, ShownTime* shown);
 
 // The time text: "HH:MM:SS", or in the 12-hour clock "hh:MM:SS AM" /
 // "hh:MM:SS PM" with 12 for the hours 0 and 12.

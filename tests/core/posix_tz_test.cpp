@@ -62,6 +62,29 @@ TEST(PosixTz, OffsetsAroundSummerTimeChanges) {
     for (const OffsetCase& c : cases) EXPECT_EQ(posix_tz_offset(zone_of(c.zone), c.at), c.expected) << c.why;
 }
 
+// The span around a time holds one offset, the time's own, and ends where
+// the offset changes or the year of the rules turns.
+TEST(PosixTz, OffsetSpanHoldsOneOffsetUpToTheNextChange) {
+    for (const char* text : {"CET-1CEST,M3.5.0,M10.5.0/3", "AEST-10AEDT,M10.1.0,M4.1.0/3", "EST5EDT", "JST-9"}) {
+        SCOPED_TRACE(text);
+        PosixTimeZone zone{};
+        ASSERT_TRUE(parse_posix_tz(text, &zone));
+        // Every 97 minutes over two years from 2023-12-01.
+        for (int64_t utc = 1701388800; utc < 1701388800 + 2 * 366 * 86400LL; utc += 97 * 60) {
+            int64_t from = 0;
+            int64_t until = 0;
+            const int32_t offset = posix_tz_offset_span(zone, utc, &from, &until);
+            ASSERT_EQ(offset, posix_tz_offset(zone, utc)) << utc;
+            ASSERT_LE(from, utc);
+            ASSERT_GT(until, utc);
+            if (!zone.has_summer) continue;
+            ASSERT_EQ(posix_tz_offset(zone, from), offset) << utc;
+            ASSERT_EQ(posix_tz_offset(zone, until - 1), offset) << utc;
+            ASSERT_EQ(posix_tz_offset(zone, (from + until) / 2), offset) << utc;
+        }
+    }
+}
+
 TEST(PosixTz, RefusesMalformedStrings) {
     const char* bad[] = {
         "", "CE-1", "CET", "CET-1CEST,M3.5.0", "CET-1CEST,M13.5.0,M10.5.0", "CET-1CEST,M3.6.0,M10.5.0",
