@@ -8,7 +8,9 @@
 #include "control/stream_readiness.h"
 #include "control/tick_timer.h"
 #include "control/update_tick.h"
+#include "control/view_memory.h"
 #include "overlay/buffer/overlay_buffer.h"
+#include "overlay/buffer/record_check.h"
 #include "overlay/fastosd/fastosd_compose.h"
 #include "overlay/resources/folder_watch.h"
 #include "overlay/resources/refused_files.h"
@@ -29,8 +31,10 @@ void reset_daemon_state() {
     stream_faults_reset();
     stream_readiness_reset();
     fastosd_compose_reset();
+    view_memory_reset();
     boot_conditions_reset();
     overlay_buffer_reset();
+    record_check_reset();
     text_clut_reset();
     recompose_every_text(false);
     refused_files_reset();

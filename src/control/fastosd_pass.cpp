@@ -7,6 +7,7 @@
 #include "control/boot_conditions.h"
 #include "control/stream_faults.h"
 #include "control/stream_readiness.h"
+#include "control/view_memory.h"
 #include "core/resolutions.h"
 #include "overlay/buffer/record_check.h"
 #include "overlay/fastosd/fastosd_compose.h"
@@ -15,8 +16,12 @@
 #include "status/camera_id.h"
 #include "status/datetime_moon.h"
 #include "status/temperature_battery.h"
+#include "platform/platform.h"
 
 namespace {
+
+// The clock as the pass read it, once: every stream shows that reading.
+time_t pass_clock = 0;
 
 // One stream of the pass. Returns 1 when submitted, 0 when skipped, -1 when
 // the pass fails.
@@ -47,8 +52,7 @@ int update_stream(const Stamp& stamp, int s, bool start_up_tick) {
             printf("Not found font mem info in list res_index:%d something error\n", res_index);
         return hide_undrawable_stream(s, cause);
     }
-    StreamView view;
-    fastosd_stream_view(stamp, s, frame, res_index, &view);
+    const StreamView& view = fastosd_stream_view_at(stamp, s, frame, res_index, pass_clock);
 
     if (compose_fastosd_stream(s, view, *set, res_index, text_look(stamp), frame.width) < 0) return -1;
     if (submit_checked_overlay_insert(s, kFastOsdFirstDataSlot, frame) < 0) return -1;
@@ -58,17 +62,25 @@ int update_stream(const Stamp& stamp, int s, bool start_up_tick) {
 }  // namespace
 
 void fastosd_stream_view(const Stamp& stamp, int stream, FrameSize frame, int res_index, StreamView* view) {
-    const ResourceDir dir = resource_dir_of(stamp.prefix, frame);
+    *view = fastosd_stream_view_at(stamp, stream, frame, res_index, platform_time());
+}
+
+const StreamView& fastosd_stream_view_at(const Stamp& stamp, int stream, FrameSize frame, int res_index, time_t now) {
     // What the stream shows: its own clock (stream 1 holds a small step
     // back), the sensor measured once per process, the camera id.
     ShownStatus status;
-    update_datetime_moonphase_info(stamp.config, stream, &status.time);
+    update_datetime_moonphase_info_at(stamp.config, stream, now, &status.time);
     status.sensors = take_sensor_readings(stamp.adc_channel);
     status.camera_id = stamp.config.name_set ? stamp.config.camera_name : read_camera_id();
-    fastosd_view(stamp, res_index, dir.path, status, view);
+    StreamView* view = kept_view(stream, stamp, res_index, status);
+    if (view != nullptr) return *view;
+    view = fresh_view(stream, stamp, res_index, status);
+    fastosd_view(stamp, res_index, resource_dir_of(stamp.prefix, frame).path, status, view);
+    return *view;
 }
 
 int update_all_overlay_same_fastosd(const Stamp& stamp, bool start_up_tick) {
     if (boot_conditions_say_exit()) exit_from_tick();
+    pass_clock = platform_time();
     return update_selected_streams(stamp, start_up_tick, update_stream);
 }

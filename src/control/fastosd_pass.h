@@ -5,6 +5,8 @@
 // hands it to the composition and submits it.
 #pragma once
 
+#include <ctime>
+
 #include "core/stamp.h"
 #include "core/stream_view.h"
 #include "overlay/buffer/record_check.h"
@@ -21,3 +23,9 @@ int update_all_overlay_same_fastosd(const Stamp& stamp, bool start_up_tick);
 // computes it: the stream's own clock, the sensor measured once per process,
 // the camera id or the configured name.
 void fastosd_stream_view(const Stamp& stamp, int stream, FrameSize frame, int res_index, StreamView* view);
+
+// The view of stream `stream` for the pass's clock reading `now`: the
+// stream's last view with the new time when nothing else it shows changed
+// (control/view_memory.h), else computed afresh. Valid until the stream's
+// next view.
+const StreamView& fastosd_stream_view_at(const Stamp& stamp, int stream, FrameSize frame, int res_index, time_t now);

@@ -7,6 +7,7 @@
 #include "control/boot_conditions.h"
 #include "control/stream_faults.h"
 #include "control/stream_readiness.h"
+#include "control/view_memory.h"
 #include "core/resolutions.h"
 #include "overlay/buffer/record_check.h"
 #include "overlay/freetype/freetype_compose.h"
@@ -14,12 +15,16 @@
 #include "status/camera_id.h"
 #include "status/datetime_moon.h"
 #include "status/temperature_battery.h"
+#include "platform/platform.h"
 
 namespace {
 
 // The clock every stream of this mode shows: the wall clock as it is, which
 // the debug line of each stream-pass calls stream 0.
 constexpr int kFreeTypeClockStream = 0;
+
+// The clock as the pass read it, once: every stream shows that reading.
+time_t pass_clock = 0;
 
 // One stream of the pass. Returns 1 when submitted, 0 when skipped, -1 when
 // the pass fails.
@@ -34,8 +39,7 @@ int update_stream(const Stamp& stamp, int s, bool start_up_tick) {
                    static_cast<int>(frame.width), static_cast<int>(frame.height), s);
         return hide_undrawable_stream(s, cause);
     }
-    StreamView view;
-    freetype_stream_view(stamp, frame, res_index, &view);
+    const StreamView& view = freetype_stream_view_at(stamp, s, frame, res_index, pass_clock);
 
     const FreeTypeFont font{stamp.font_path, stamp.config.outline_width};
     if (compose_freetype_stream(s, view, font, text_look(stamp)) < 0) return -1;
@@ -46,15 +50,28 @@ int update_stream(const Stamp& stamp, int s, bool start_up_tick) {
 }  // namespace
 
 void freetype_stream_view(const Stamp& stamp, FrameSize frame, int res_index, StreamView* view) {
-    const ResourceDir dir = resource_dir_of(stamp.prefix, frame);
+    // Computed afresh: the view kept for a stream is not touched.
     ShownStatus status;
     update_datetime_moonphase_info(stamp.config, kFreeTypeClockStream, &status.time);
     status.sensors = take_sensor_readings(stamp.adc_channel);
     status.camera_id = stamp.config.name_set ? stamp.config.camera_name : read_camera_id();
-    freetype_view(stamp, res_index, dir.path, status, view);
+    freetype_view(stamp, res_index, resource_dir_of(stamp.prefix, frame).path, status, view);
+}
+
+const StreamView& freetype_stream_view_at(const Stamp& stamp, int stream, FrameSize frame, int res_index, time_t now) {
+    ShownStatus status;
+    update_datetime_moonphase_info_at(stamp.config, kFreeTypeClockStream, now, &status.time);
+    status.sensors = take_sensor_readings(stamp.adc_channel);
+    status.camera_id = stamp.config.name_set ? stamp.config.camera_name : read_camera_id();
+    StreamView* view = kept_view(stream, stamp, res_index, status);
+    if (view != nullptr) return *view;
+    view = fresh_view(stream, stamp, res_index, status);
+    freetype_view(stamp, res_index, resource_dir_of(stamp.prefix, frame).path, status, view);
+    return *view;
 }
 
 int update_all_overlay(const Stamp& stamp, bool start_up_tick) {
     if (boot_conditions_say_exit()) exit_from_tick();
+    pass_clock = platform_time();
     return update_selected_streams(stamp, start_up_tick, update_stream);
 }
