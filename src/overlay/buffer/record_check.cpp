@@ -3,6 +3,7 @@
 #include "overlay/buffer/record_check.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "overlay/buffer/area_memory.h"
 #include "overlay/buffer/overlay_buffer.h"
@@ -75,6 +76,28 @@ int broken_rule(const OverlayInsert& record, int area, const SlotBounds& bounds,
     return kRuleCount;
 }
 
+// The record each stream last sent, as it was before the check, when the
+// check found nothing to switch off: the same record again, to the same
+// slot and frame, passes again and is cut the same, so it is sent as it was
+// without checking each area anew. A record the check changed is checked on
+// every pass (its lines are said once, by the check).
+struct CheckedRecord {
+    bool valid;
+    OverlayInsert checked;
+    SlotBounds bounds;
+    int first_data_slot;
+    FrameSize frame;
+    OverlayInsert sent;
+};
+CheckedRecord last_checked[kStreamCount];
+
+bool same_as_last_checked(const CheckedRecord& c, const OverlayInsert& record, int first_data_slot,
+                          FrameSize frame) {
+    return c.valid && c.first_data_slot == first_data_slot && c.frame.width == frame.width &&
+           c.frame.height == frame.height && c.bounds.buffer_size == overlay_buffer_size &&
+           memcmp(&c.checked, &record, sizeof record) == 0;
+}
+
 }  // namespace
 
 const char* overlay_area_fault(const OverlayInsert& record, int area, const SlotBounds& bounds, char* why,
@@ -129,12 +152,31 @@ void clip_to_frame(OverlayInsert* record, FrameSize frame) {
 }
 
 int submit_checked_overlay_insert(int stream, int first_data_slot, FrameSize frame) {
-    check_overlay_insert(stream, first_data_slot);
-    OverlayInsert sent = overlay_inserts[stream];
-    clip_to_frame(&sent, frame);
+    CheckedRecord& last = last_checked[stream];
+    // The slot's place follows the buffer: a new mapping is checked anew.
+    const uint8_t* slot = stream_slot_start(stream + first_data_slot);
+    const uint32_t slot_start = slot == nullptr ? 0 : static_cast<uint32_t>(slot - overlay_buffer);
+    if (!same_as_last_checked(last, overlay_inserts[stream], first_data_slot, frame) ||
+        last.bounds.slot_start != slot_start || last.bounds.slot_end != slot_start + stream_budget) {
+        last.valid = false;
+        last.checked = overlay_inserts[stream];
+        const bool kept = check_overlay_insert(stream, first_data_slot) == 0;
+        last.sent = overlay_inserts[stream];
+        clip_to_frame(&last.sent, frame);
+        last.bounds = SlotBounds{slot_start, slot_start + stream_budget, overlay_buffer_size};
+        last.first_data_slot = first_data_slot;
+        last.frame = frame;
+        last.valid = kept && slot != nullptr;
+    }
+    // The driver may write into the record it is given: it gets a copy.
+    OverlayInsert sent = last.sent;
     if (submit_overlay_record(sent) < 0) {
         perror("IAV_IOC_SET_OVERLAY_INSERT");
         return -1;
     }
     return 0;
+}
+
+void record_check_reset() {
+    for (CheckedRecord& c : last_checked) c.valid = false;
 }

@@ -55,4 +55,10 @@ void clip_to_frame(OverlayInsert* record, FrameSize frame);
 // for the next pass stays uncut, so that what a pass remembers of its areas
 // still matches it. Returns 0, or -1 after
 // perror("IAV_IOC_SET_OVERLAY_INSERT") when the driver refuses it.
+// A record that is byte for byte the one the stream last sent, to the same
+// slot and frame, after a check that switched nothing off, is sent as that
+// check left it without being checked again.
 int submit_checked_overlay_insert(int stream, int first_data_slot, FrameSize frame);
+
+// Forgets the records last checked, as at process start.
+void record_check_reset();
