@@ -90,45 +90,88 @@ void fill_rows(uint8_t* to, uint32_t row_length, uint32_t rows, uint32_t count, 
     for (uint32_t j = 0; j < rows; ++j, to += row_length) memset(to, value, count);
 }
 
-// Writes the area's block of `rows` rows of `row_length` bytes, glyph by
-// glyph, each byte once: every glyph's `advance` columns from its rows in the
-// glyph memory, clipped to the block and to the glyph memory whatever the
-// glyph set says, and the background value wherever no glyph byte lands (past
-// a glyph's last row or the memory's end, past the pen, or everywhere for a
-// hidden text).
-void compose_glyph_rows(const TextView& item, const FontResource& set, const PlacedText& text, uint8_t* block,
-                        uint32_t rows, uint32_t row_length, uint8_t background) {
+// Writes one glyph's `columns` columns of the block at `at` (rows
+// `row_length` apart): its rows from the glyph memory, clipped to the block
+// and to the glyph memory whatever the glyph set says, and the background
+// value wherever no glyph byte lands (past the glyph's last row or the
+// memory's end).
+void compose_glyph_cell(const PlacedGlyph& g, const FontResource& set, uint8_t* at, uint32_t columns, uint32_t rows,
+                        uint32_t row_length, uint8_t background) {
     const uint8_t* glyph_mem = set.font_mem.data();
     const uint64_t glyph_mem_size = set.font_mem.size();
+    // Rows whose `columns` bytes all lie in the glyph memory (all of them in
+    // a sound set) are copied whole; where the memory's end cuts rows
+    // short, each takes what is left of it; none past the glyph's height.
+    const uint32_t glyph_rows = g.entry.height < rows ? g.entry.height : rows;
+    const auto start_of = [&](uint32_t j) {
+        return static_cast<uint64_t>(g.entry.offset) + static_cast<uint64_t>(j) * g.entry.width;
+    };
+    const uint32_t whole = rows_inside(g.entry, columns, glyph_rows, glyph_mem_size);
+    copy_rows(at, row_length, glyph_mem + g.entry.offset, g.entry.width, whole, columns);
+    uint32_t done = whole;
+    for (; done < glyph_rows && start_of(done) < glyph_mem_size; ++done) {
+        const uint32_t cut = static_cast<uint32_t>(glyph_mem_size - start_of(done));
+        uint8_t* row = at + static_cast<size_t>(done) * row_length;
+        memcpy(row, glyph_mem + start_of(done), cut);
+        memset(row + cut, background, columns - cut);
+    }
+    fill_rows(at + static_cast<size_t>(done) * row_length, row_length, rows - done, columns, background);
+}
+
+// Writes the area's block of `rows` rows of `row_length` bytes, glyph by
+// glyph, each byte once: every glyph's `advance` columns (compose_glyph_cell),
+// and the background value past the pen, or everywhere for a hidden text.
+// `cells` receives where each character went.
+void compose_glyph_rows(const TextView& item, const FontResource& set, const PlacedText& text, uint8_t* block,
+                        uint32_t rows, uint32_t row_length, uint8_t background, TextCells* cells) {
+    cells->valid = false;
     if (!item.show) {
         memset(block, background, static_cast<size_t>(rows) * row_length);
         return;
     }
     uint32_t pen = 0;
-    for (uint32_t i = 0; i < text.count && pen < row_length; i++) {
+    uint32_t i = 0;
+    for (; i < text.count && pen < row_length; i++) {
         const PlacedGlyph& g = text.glyphs[i];
         const uint32_t columns = g.advance < row_length - pen ? g.advance : row_length - pen;
-        // Rows whose `columns` bytes all lie in the glyph memory (all of them in
-        // a sound set) are copied whole; where the memory's end cuts rows
-        // short, each takes what is left of it; none past the glyph's height.
-        const uint32_t glyph_rows = g.entry.height < rows ? g.entry.height : rows;
-        const auto start_of = [&](uint32_t j) {
-            return static_cast<uint64_t>(g.entry.offset) + static_cast<uint64_t>(j) * g.entry.width;
-        };
-        uint32_t whole = rows_inside(g.entry, columns, glyph_rows, glyph_mem_size);
-        uint8_t* at = block + pen;
-        copy_rows(at, row_length, glyph_mem + g.entry.offset, g.entry.width, whole, columns);
-        uint32_t done = whole;
-        for (; done < glyph_rows && start_of(done) < glyph_mem_size; ++done) {
-            const uint32_t cut = static_cast<uint32_t>(glyph_mem_size - start_of(done));
-            uint8_t* row = at + static_cast<size_t>(done) * row_length;
-            memcpy(row, glyph_mem + start_of(done), cut);
-            memset(row + cut, background, columns - cut);
-        }
-        fill_rows(at + static_cast<size_t>(done) * row_length, row_length, rows - done, columns, background);
+        cells->chars[i] = static_cast<unsigned char>(item.text[i]);
+        cells->pen[i] = static_cast<int32_t>(pen);
+        compose_glyph_cell(g, set, block + pen, columns, rows, row_length, background);
         pen += columns;
     }
     fill_rows(block + pen, row_length, rows, row_length - pen, background);
+    // Every glyph drawn whole: the cells hold the whole text.
+    if (i == text.count && pen == text.advances) {
+        cells->count = i;
+        cells->pen[i] = static_cast<int32_t>(pen);
+        cells->pitch = row_length;
+        cells->rows = rows;
+        cells->valid = true;
+    }
+}
+
+// When the area holds `cells`, a text of as many characters whose every
+// glyph takes the same columns as the one it replaces, in a row of the same
+// length, draws only the glyphs of the characters that changed, in place.
+// Returns false when the text needs composing whole.
+bool redraw_changed_glyphs(const TextView& item, const FontResource& set, const PlacedText& text, uint8_t* block,
+                           uint32_t rows, uint32_t row_length, uint8_t background, TextCells* cells) {
+    if (!cells->valid || cells->count != text.count || cells->pitch != row_length || cells->rows != rows) return false;
+    uint32_t pen = 0;
+    for (uint32_t i = 0; i < text.count; i++) {
+        if (cells->pen[i] != static_cast<int32_t>(pen)) return false;
+        pen += text.glyphs[i].advance;
+    }
+    if (cells->pen[text.count] != static_cast<int32_t>(pen)) return false;
+    if (!item.show) return true;  // the background alone, as before
+    for (uint32_t i = 0; i < text.count; i++) {
+        const wchar_t c = static_cast<unsigned char>(item.text[i]);
+        if (cells->chars[i] == c) continue;
+        compose_glyph_cell(text.glyphs[i], set, block + cells->pen[i], text.glyphs[i].advance, rows, row_length,
+                           background);
+        cells->chars[i] = c;
+    }
+    return true;
 }
 
 void warn_moved_onto_right_edge(int stream, int area) {
@@ -163,7 +206,12 @@ int insert_string_ovlerylay_cpio_same_fastosd(int stream, int area, uint8_t* des
         if (warned) warn_moved_onto_right_edge(stream, area);
         return 0;
     }
+    // Only the text changed since the stream's last pass: the area still
+    // holds that pass's glyphs, and the ones that stay are not copied again.
+    const bool only_text_changed = text_area_differs_only_in_text(stream, area, item, place);
+    const bool warned_before = area_memory(stream, area).warned;
     forget_text_area(stream, area);
+    TextCells& glyph_cells = area_memory(stream, area).cells;
 
     const GlyphIndexEntry cell = glyph_index_entry(set.font_index_mem.data(), 0);
     const uint32_t rows = (cell.height + 3) & ~3u;
@@ -186,7 +234,17 @@ int insert_string_ovlerylay_cpio_same_fastosd(int stream, int area, uint8_t* des
     // The area fits the room left in the slot, so the glyphs are composed
     // straight into it.
     const uint8_t background = kTextPixels.background;
-    compose_glyph_rows(item, set, text, destination, rows, static_cast<uint32_t>(row_length), background);
+    if (only_text_changed &&
+        redraw_changed_glyphs(item, set, text, destination, rows, static_cast<uint32_t>(row_length), background,
+                              &glyph_cells)) {
+        // The same columns and rows: the entry and the size are those kept.
+        remember_text_area(stream, area, item, place, static_cast<uint32_t>(area_size), warned_before);
+        *size = static_cast<uint32_t>(area_size);
+        if (warned_before) warn_moved_onto_right_edge(stream, area);
+        return 0;
+    }
+    compose_glyph_rows(item, set, text, destination, rows, static_cast<uint32_t>(row_length), background,
+                       &glyph_cells);
     // The pen's end, rounded up to 4: the row length covers every advance,
     // so it fits.
     const uint16_t width = static_cast<uint16_t>((static_cast<uint32_t>(text.advances) + 3) & ~3u);
