@@ -129,6 +129,7 @@ int text2bitmap_convert_character(int32_t code, uint8_t* buffer, uint32_t buffer
         }
     }
 
+    info->ink_width = source_width > 0 && rows > 0 && cols > 0 ? static_cast<int32_t>(std::min<int64_t>(cols, source_width)) : 0;
     info->width = static_cast<int32_t>(std::max<int64_t>(m.bearing_x + cols, m.advance_x));
     info->height = std::max(rows + m.bearing_y, m.advance_v);
     return 0;

@@ -135,7 +135,8 @@ int text2bitmap_set_font_attribute(const FontAttribute* attr) {
         }
     }
 
-    snprintf(s.font.font_path, sizeof s.font.font_path, "%s", path);
+    // `path` is terminated and zero-filled past its end: copied whole.
+    memcpy(s.font.font_path, path, sizeof s.font.font_path);
     s.font.pixel_size = attr->pixel_size;
     s.font.outline_strength = attr->outline_strength;
     s.font.bold_vertical = attr->bold_vertical;

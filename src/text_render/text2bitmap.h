@@ -62,6 +62,8 @@ typedef struct PixelValues {
 typedef struct BitmapInfo {
     int32_t width;  /* how far the caller's pen is to advance */
     int32_t height; /* vertical extent reported for the character */
+    int32_t ink_width; /* columns from the pen on that the bitmap may write (0: none); it starts at the
+                          pen, never left of it, and may pass the advance (a negative left bearing) */
 } BitmapInfo;
 
 /* The library's version record. */

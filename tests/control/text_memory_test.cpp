@@ -3,6 +3,7 @@
 // Texts that did not change are not composed again: the buffer and the
 // records after every pass must be exactly those that composing everything
 // gives, across a change of minute, day and lunar day, in both modes.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -123,9 +124,9 @@ TEST_P(TextMemory, BufferAndRecordsEqualThoseOfComposingEverything) {
 
 // What is not composed again is really left alone: bytes scribbled over an
 // unchanged text stay, and come back once the text changes. In the FreeType
-// mode only the cells from the first changed character on are drawn again
-// (03/04/2040 to 03/05/2040: from the fifth), so the first column stays as
-// scribbled while the end of the row comes back.
+// mode only the cells of the changed characters are drawn again
+// (03/04/2040 to 03/05/2040: the fifth), so the first column and the end of
+// the row stay as scribbled while the changed cell comes back.
 TEST_P(TextMemory, UnchangedTextIsNotWrittenAgain) {
     TempSimRoot root;
     start(root);
@@ -138,10 +139,12 @@ TEST_P(TextMemory, UnchangedTextIsNotWrittenAgain) {
     ASSERT_EQ(pass(kStart + 1), 0);
     EXPECT_EQ(bytes[0], 0xAB);
     ASSERT_EQ(pass(kStart + 62), 0);  // a new day
-    EXPECT_NE(bytes[date.pitch - 1], 0xAB);
     if (freetype()) {
         EXPECT_EQ(bytes[0], 0xAB);
+        EXPECT_EQ(bytes[date.pitch - 1], 0xAB);
+        EXPECT_LT(std::count(bytes, bytes + date.total_size, 0xAB), static_cast<long>(date.total_size));
     } else {
+        EXPECT_NE(bytes[date.pitch - 1], 0xAB);
         EXPECT_NE(bytes[0], 0xAB);
     }
     stop();

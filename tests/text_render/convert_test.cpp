@@ -20,7 +20,7 @@ int last_covered_row(const GuardedBlock& b, uint8_t fill) {
 }
 
 TEST_F(Convert, RefusesBeforeLookingAtTheCharacter) {
-    BitmapInfo info = {-7, -7};
+    BitmapInfo info = {-7, -7, -7};
     // Without a face nothing is printed.
     ASSERT_EQ(text2bitmap_lib_init(nullptr), 0);
     EXPECT_EQ(stdout_of([&] { EXPECT_EQ(text2bitmap_convert_character('A', nullptr, 48, 64, 0, &info), -1); }), "");
@@ -79,13 +79,23 @@ TEST_F(Convert, NullBufferMeasuresLikeADrawingCall) {
         for (char ch : std::string("Agj -W")) {
             SCOPED_TRACE(std::string(s.name) + " '" + ch + "'");
             GuardedBlock block(96, 64, 0);
-            BitmapInfo drawn = {0, 0};
-            BitmapInfo measured = {0, 0};
+            BitmapInfo drawn = {0, 0, 0};
+            BitmapInfo measured = {0, 0, 0};
             ASSERT_EQ(block.convert(ch, 5, &drawn), 0);
             ASSERT_EQ(text2bitmap_convert_character(ch, nullptr, 64, 96, 5, &measured), 0);
             EXPECT_EQ(measured.width, drawn.width);
             EXPECT_EQ(measured.height, drawn.height);
+            EXPECT_EQ(measured.ink_width, drawn.ink_width);
             EXPECT_GT(drawn.width, 0);
+            // Whatever was written lies from the pen over the ink's columns,
+            // which a caller redrawing part of a line relies on.
+            for (uint32_t row = 0; row < block.rows(); ++row) {
+                for (int col = 0; col < block.pitch(); ++col) {
+                    if (block.at(static_cast<int>(row), col) != 0) {
+                        ASSERT_TRUE(col >= 5 && col < 5 + drawn.ink_width) << row << "," << col;
+                    }
+                }
+            }
         }
     }
 }
@@ -260,7 +270,7 @@ TEST_F(Convert, OutlinedGlyphTallerThanTheBlockIsRefused) {
     a.outline_strength = 8;  // a four-pixel border
     open_sans(a);
     GuardedBlock block(64, 32, 0);
-    BitmapInfo info = {-7, -7};
+    BitmapInfo info = {-7, -7, -7};
     std::string out = stdout_of([&] { EXPECT_EQ(block.convert('g', 0, &info), -1); });
     std::smatch m;
     ASSERT_TRUE(std::regex_match(out, m, std::regex(

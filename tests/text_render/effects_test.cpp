@@ -328,7 +328,7 @@ TEST_F(Effects, OutlinedRenderingFailsCleanlyAtEveryAllocation) {
     ASSERT_EQ(text2bitmap_set_font_attribute(&a), 0);
     span_nodes_fail_after(total / 2);
     GuardedBlock block(64, 48, 0);
-    BitmapInfo info = {-7, -7};
+    BitmapInfo info = {-7, -7, -7};
     stdout_of([&] { EXPECT_EQ(block.convert('I', 4, &info), 0); });
     EXPECT_EQ(block.count_not(0), 0);
     EXPECT_GT(info.width, 0);

@@ -36,7 +36,7 @@ const Geometry kGeometries[] = {
 
 struct Conversion {
     int rc = -7;
-    BitmapInfo info = {-7, -7};
+    BitmapInfo info = {-7, -7, -7};
     std::vector<uint8_t> bytes;  // the block with its guard bands
 };
 

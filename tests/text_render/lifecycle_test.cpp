@@ -191,7 +191,7 @@ TEST_F(Lifecycle, RefusedPixelSizeKeepsTheNewFaceForConversions) {
     EXPECT_EQ(stdout_of([&] { text2bitmap_get_font_attribute(&got); }), "None font attribute is set.\n");
 
     // The face is still the library's: conversions use it.
-    BitmapInfo info = {-1, -1};
+    BitmapInfo info = {-1, -1, -1};
     EXPECT_EQ(text2bitmap_convert_character('A', nullptr, 32, 32, 0, &info), 0);
     EXPECT_GT(info.width, 0);
 
@@ -207,7 +207,7 @@ TEST_F(Lifecycle, RefusedPixelSizeKeepsTheNewFaceForConversions) {
     EXPECT_EQ(stdout_of([&] { EXPECT_EQ(text2bitmap_set_font_attribute(&a), -1); }),
               "Error! Set font size to pixel 32*32 failed.\n");
     EXPECT_EQ(g_text2bitmap.font_set, 0u);
-    info = {-1, -1};
+    info = {-1, -1, -1};
     EXPECT_EQ(text2bitmap_convert_character('A', nullptr, 32, 32, 0, &info), 0);
     EXPECT_GT(info.width, 0);
     a.pixel_size = 8;
@@ -220,7 +220,7 @@ std::vector<std::vector<uint8_t>> draw_printable(uint32_t pixel_size) {
     std::vector<std::vector<uint8_t>> all;
     for (int32_t c = 0x21; c <= 0x7E; ++c) {
         GuardedBlock block(pixel_size * 3, pixel_size * 3 / 2, 0);
-        BitmapInfo info = {-7, -7};
+        BitmapInfo info = {-7, -7, -7};
         EXPECT_EQ(block.convert(c, 2, &info), 0);
         std::vector<uint8_t> bytes = block.all_bytes();
         bytes.push_back(static_cast<uint8_t>(info.width));

@@ -42,6 +42,7 @@ struct TextCells {
     size_t count;
     wchar_t chars[kMaxTextChars + 1];
     int32_t pen[kMaxTextChars + 1];  // where character i starts; pen[count] is the end
+    int32_t ink_end[kMaxTextChars];  // FreeType mode: the column past the last one character i may have written
 };
 
 // A picture or box left out of the stream because it did not fit in what the

@@ -50,14 +50,22 @@ int text_set_font(const char* font_path, uint32_t pixel_size, uint8_t outline_wi
     FontChoice want{};
     char asked[sizeof font_in_force_asked];
     snprintf(asked, sizeof asked, "%s", font_path);
-    // FreeType opens the file itself: hand it the path where the platform
-    // keeps the camera's files. A path too long for the field is cut, and
-    // the library then reports the file it cannot open.
-    platform_file_path(asked, want.path, sizeof want.path);
+    // Another size of the font in force (each stream renders at its own):
+    // the file is the one in force, where the platform keeps it, as it was
+    // stamped (a change of it is looked for once a pass, check_font_file).
+    const bool file_in_force = font_chosen && strncmp(font_in_force_asked, asked, sizeof asked) == 0;
+    if (file_in_force) {
+        memcpy(want.path, font_in_force.path, sizeof want.path);
+    } else {
+        // FreeType opens the file itself: hand it the path where the
+        // platform keeps the camera's files. A path too long for the field
+        // is cut, and the library then reports the file it cannot open.
+        platform_file_path(asked, want.path, sizeof want.path);
+    }
     want.pixel_size = pixel_size;
     want.outline_width = outline_width;
     if (font_chosen && same_font(font_in_force, want)) return 0;
-    if (refused_and_unchanged(asked)) return kFontRefusedBefore;
+    if (!file_in_force && refused_and_unchanged(asked)) return kFontRefusedBefore;
 
     FontAttribute attr{};
     memcpy(attr.font_path, want.path, sizeof attr.font_path);
@@ -65,7 +73,7 @@ int text_set_font(const char* font_path, uint32_t pixel_size, uint8_t outline_wi
     attr.outline_strength = outline_strength(want.pixel_size, outline_width);
     // Stamped before the library reads it: a file that changes meanwhile is
     // read again.
-    const FileStamp stamp = watched_stamp_of_host_path(want.path);
+    const FileStamp stamp = file_in_force ? font_in_force_stamp : watched_stamp_of_host_path(want.path);
     if (text2bitmap_set_font_attribute(&attr) < 0) {
         // At any size: a missing font too is said once, until it appears.
         remember_refused(asked, true);

@@ -32,17 +32,13 @@ bool text_to_wide(const TextView& item, wchar_t (&wide)[kMaxWideChars + 1]) {
     return true;
 }
 
-// A glyph may reach into the cells to its right (a slant, an outline, a
-// negative bearing); drawing again from this many characters before the
-// first change puts back what those reach into the cells redrawn.
-constexpr size_t kCellsReachedBack = 2;
-
-// The block a text is rendered into before it is copied into its area, kept
-// from text to text and pass to pass: once it has grown to the largest box it
-// costs no allocation.
-std::vector<uint8_t>& scratch_block() {
-    static std::vector<uint8_t> block;
-    return block;
+// The block a stream's texts are rendered into before they are copied into
+// their areas, kept from text to text and pass to pass: once it has grown to
+// the stream's largest box it costs no allocation. Each stream has its own,
+// so that streams of other sizes do not resize one block in turn.
+std::vector<uint8_t>& scratch_block(int stream) {
+    static std::vector<uint8_t> blocks[kStreamCount];
+    return blocks[stream];
 }
 
 void report_insert_failure(const TextView& item) {
@@ -97,6 +93,7 @@ bool lay_out_characters(const wchar_t* wide, uint8_t* block, uint32_t pitch, int
             printf("--->%s:%d\n", "text_string_convert", 992);
             return false;
         }
+        if (kept != nullptr) kept->ink_end[index] = pen_x + info.ink_width;
         pen_x += info.width;
     }
     if (kept != nullptr) {
@@ -109,50 +106,133 @@ bool lay_out_characters(const wchar_t* wide, uint8_t* block, uint32_t pitch, int
     return true;
 }
 
+// Columns of a block drawn again, [from, to).
+struct ChangedColumns {
+    int32_t from;
+    int32_t to;
+};
+
+// Draws character `index` of `wide` at `pen_x` of the block's first line,
+// keeping it in `cells`. Returns its advance, or -1 when the library refuses it.
+int32_t draw_cell(const wchar_t* wide, size_t index, int32_t pen_x, uint8_t* block, uint32_t pitch,
+                  TextCells* cells) {
+    cells->chars[index] = wide[index];
+    cells->pen[index] = pen_x;
+    BitmapInfo info{};
+    if (text2bitmap_convert_character(static_cast<int32_t>(wide[index]), block,
+                                      static_cast<uint32_t>(cells->line_height), static_cast<int32_t>(pitch), pen_x,
+                                      &info) < 0)
+        return -1;
+    cells->ink_end[index] = pen_x + info.ink_width;
+    return info.width;
+}
+
+void clear_columns(uint8_t* block, uint32_t pitch, uint32_t rows, int32_t from, int32_t to) {
+    for (uint32_t row = 0; row < rows; ++row)
+        memset(block + static_cast<size_t>(row) * pitch + from, kTextPixels.background, static_cast<size_t>(to - from));
+}
+
+// The first character before `first` whose ink reaches column `from`: a
+// glyph may pass its advance (a negative left bearing), never start left of
+// its pen, so these and the characters from `first` on are all that wrote
+// the columns from `from` on.
+size_t first_reaching(const TextCells& cells, size_t first, int32_t from) {
+    for (size_t j = 0; j < first; ++j)
+        if (cells.ink_end[j] > from) return j;
+    return first;
+}
+
+// When `wide` has as many characters as the text that `cells` describes and
+// its changed characters, first to last, take the columns the old ones took,
+// draws only the columns they and their neighbours' ink share, in place:
+// those columns are cleared and every character whose ink lies in them is
+// drawn again, in order. Sets `*columns` and returns true, else false with
+// nothing drawn.
+bool redraw_cells_in_place(const wchar_t* wide, uint8_t* block, uint32_t pitch, uint32_t rows, TextCells* cells,
+                           size_t first, ChangedColumns* columns) {
+    const size_t count = cells->count;
+    if (wide[count] != L'\0') return false;
+    size_t last = count - 1;
+    while (last > first && wide[last] == cells->chars[last]) --last;
+    for (size_t i = first; i <= last; ++i)
+        if (wide[i] == L'\0') return false;
+    const int32_t from = cells->pen[first];
+    // The new characters' advances and ink, measured before anything is drawn.
+    int32_t to = cells->pen[first];
+    int32_t ink = cells->pen[last + 1];
+    for (size_t i = first; i <= last; ++i) {
+        BitmapInfo info{};
+        if (text2bitmap_convert_character(static_cast<int32_t>(wide[i]), nullptr,
+                                          static_cast<uint32_t>(cells->line_height), static_cast<int32_t>(pitch), to,
+                                          &info) < 0)
+            return false;
+        if (to + info.ink_width > ink) ink = to + info.ink_width;
+        if (cells->ink_end[i] > ink) ink = cells->ink_end[i];
+        to += info.width;
+    }
+    if (to != cells->pen[last + 1]) return false;
+    // The characters after the last change that start in those columns.
+    size_t end = last + 1;
+    for (; end < count && cells->pen[end] < ink; ++end)
+        if (cells->ink_end[end] > ink) ink = cells->ink_end[end];
+    if (ink > static_cast<int32_t>(pitch)) ink = static_cast<int32_t>(pitch);
+    if (ink <= from) return false;
+    clear_columns(block, pitch, rows, from, ink);
+    size_t i = first_reaching(*cells, first, from);
+    for (int32_t pen_x = cells->pen[i]; i < end; ++i) {
+        const int32_t advance = draw_cell(wide, i, pen_x, block, pitch, cells);
+        if (advance < 0) return false;  // measured above: not refused
+        pen_x += advance;
+    }
+    columns->from = from;
+    columns->to = ink;
+    return true;
+}
+
 // Draws `wide` into `block` where the text that `cells` describes was drawn,
-// from the first character that differs (less the cells a glyph may reach
-// into): the columns from that character's pen on are cleared and drawn
-// again; the ones before it are not touched and must not be copied. Returns
-// the first column drawn again, or -1 when the text needs drawing whole (it
-// would take a second line, or the library refused a character, which the
-// whole drawing then says).
-int32_t redraw_changed_cells(const wchar_t* wide, uint8_t* block, uint32_t pitch, uint32_t rows, TextCells* cells) {
+// from the first character that differs: in place when the changed
+// characters keep their columns (redraw_cells_in_place), else from that
+// character to the end of the line (the columns from its pen on are cleared
+// and every character whose ink lies in them drawn again). The columns
+// outside `*columns` are not touched and must not be copied. Returns false
+// when the text needs drawing whole (it would take a second line, or the
+// library refused a character, which the whole drawing then says).
+bool redraw_changed_cells(const wchar_t* wide, uint8_t* block, uint32_t pitch, uint32_t rows, TextCells* cells,
+                          ChangedColumns* columns) {
     size_t first = 0;
     while (first < cells->count && wide[first] != L'\0' && wide[first] == cells->chars[first]) ++first;
+    if (first == cells->count && wide[first] == L'\0') {
+        columns->from = columns->to = 0;  // the same characters: nothing to draw
+        return true;
+    }
+    if (first < cells->count && redraw_cells_in_place(wide, block, pitch, rows, cells, first, columns)) return true;
     const int32_t from_column = cells->pen[first];
-    if (from_column > static_cast<int32_t>(pitch)) return -1;
-    for (uint32_t row = 0; row < rows; ++row)
-        memset(block + static_cast<size_t>(row) * pitch + from_column, kTextPixels.background,
-               pitch - static_cast<uint32_t>(from_column));
-    size_t index = first > kCellsReachedBack ? first - kCellsReachedBack : 0;
+    if (from_column > static_cast<int32_t>(pitch)) return false;
+    clear_columns(block, pitch, rows, from_column, static_cast<int32_t>(pitch));
+    size_t index = first_reaching(*cells, first, from_column);
     int32_t pen_x = cells->pen[index];
     cells->valid = false;
     for (; wide[index] != L'\0'; ++index) {
-        if (pen_x > static_cast<int32_t>(pitch)) return -1;
-        cells->chars[index] = wide[index];
-        cells->pen[index] = pen_x;
-        BitmapInfo info{};
-        if (text2bitmap_convert_character(static_cast<int32_t>(wide[index]), block,
-                                          static_cast<uint32_t>(cells->line_height), static_cast<int32_t>(pitch),
-                                          pen_x, &info) < 0)
-            return -1;
-        pen_x += info.width;
+        if (pen_x > static_cast<int32_t>(pitch)) return false;
+        const int32_t advance = draw_cell(wide, index, pen_x, block, pitch, cells);
+        if (advance < 0) return false;
+        pen_x += advance;
     }
     cells->count = index;
     cells->pen[index] = pen_x;
     cells->valid = true;
-    return from_column;
+    columns->from = from_column;
+    columns->to = static_cast<int32_t>(pitch);
+    return true;
 }
 
 // Renders the item's text into `block` (`box` aligned in place), keeping
 // where the characters went in `cells`. When `cells` still describes the
-// block's last text (`reuse`), only the characters from the first change on
-// are drawn again and `*first_column` receives the first column that changed
-// (else 0). Returns 0, -1 after its messages, or kAreaRefusedBefore,
+// area's last text (`reuse`), only the characters that changed are drawn
+// again and `*columns` receives the columns drawn (else the whole width). Returns 0, -1 after its messages, or kAreaRefusedBefore,
 // silently, for a font refused before and unchanged since.
 int convert_text(const TextView& item, const FreeTypeFont& font, TextBox& box, std::vector<uint8_t>* block,
-                 TextCells* cells, bool reuse, uint32_t* first_column) {
-    *first_column = 0;
+                 TextCells* cells, bool reuse, ChangedColumns* columns) {
     wchar_t wide[kMaxWideChars + 1];
     if (!text_to_wide(item, wide)) {
         printf("---->%s:%d char_to_wchar error\n", "text_string_convert", 928);
@@ -182,15 +262,13 @@ int convert_text(const TextView& item, const FreeTypeFont& font, TextBox& box, s
         return -1;
     }
     if (reuse) {
-        const int32_t from = redraw_changed_cells(wide, block->data(), box.w, rows, cells);
-        if (from >= 0) {
-            *first_column = static_cast<uint32_t>(from);
-            return 0;
-        }
+        if (redraw_changed_cells(wide, block->data(), box.w, rows, cells, columns)) return 0;
         if (!prepare_block(box.w, rows, block)) return -1;  // drawn whole after all
     }
     if (!lay_out_characters(wide, block->data(), box.w, box.h, line_height, cells)) return -1;
     cells->rows = rows;
+    columns->from = 0;
+    columns->to = box.w;
     return 0;
 }
 
@@ -222,9 +300,9 @@ int insert_string_ovlerylay_new_cpio(int stream, int area, const TextView& item,
 
     TextBox box{static_cast<uint16_t>(item.x), static_cast<uint16_t>(item.y), static_cast<uint16_t>(item.w),
                 static_cast<uint16_t>(item.h)};
-    std::vector<uint8_t>& block = scratch_block();
-    uint32_t first_column = 0;
-    const int converted = convert_text(item, font, box, &block, &cells, only_text_changed, &first_column);
+    std::vector<uint8_t>& block = scratch_block(stream);
+    ChangedColumns columns{0, 0};
+    const int converted = convert_text(item, font, box, &block, &cells, only_text_changed, &columns);
     if (converted != 0) cells.valid = false;
     if (converted == kAreaRefusedBefore) return kAreaRefusedBefore;
     if (converted < 0) {
@@ -242,13 +320,13 @@ int insert_string_ovlerylay_new_cpio(int stream, int area, const TextView& item,
 
     uint32_t clut_offset = 0;
     build_string_clut(stream, area, look, kTextPixels.background, &clut_offset);
-    if (first_column == 0) {
+    if (columns.from == 0 && columns.to == box.w) {
         memcpy(destination, block.data(), area_size);
-    } else {
+    } else if (columns.to > columns.from) {
         // The rows of the changed cells only.
         for (uint32_t row = 0; row < box.h; ++row) {
-            const size_t at = static_cast<size_t>(row) * box.w + first_column;
-            memcpy(destination + at, block.data() + at, box.w - first_column);
+            const size_t at = static_cast<size_t>(row) * box.w + static_cast<size_t>(columns.from);
+            memcpy(destination + at, block.data() + at, static_cast<size_t>(columns.to - columns.from));
         }
     }
     fill_area_entry(stream, area, AreaPlacement{box.w, box.w, box.h, box.x, box.y, clut_offset, destination});
