@@ -14,9 +14,16 @@
 #    callgrind for SHORT_S and for LONG_S seconds (default 15 and 45); the
 #    difference of the two totals over the difference of their stream-passes
 #    is the cost of one steady stream-pass, with start-up and the glyph
-#    caches' warm-up cancelled out. Next to it, SDL_ttf rendering the same
-#    five texts (when the bench was built with it).
+#    caches' warm-up cancelled out. Each mode runs twice so: with the whole
+#    simulator (its request log and strict checks on, as the tests run it),
+#    and bare (`log off` and `strict off` in dev/iav), where what the
+#    simulator still does in place of the camera (reading its driver file,
+#    the clock file, resolving paths) is measured by callgrind and
+#    subtracted: the daemon's own cost. Next to it, SDL_ttf rendering the
+#    same five texts (when the bench was built with it).
 # DAEMON_ONLY=1 runs the second part alone (a build without the benches).
+# CHECK=1 ends with the targets (scripts/floor-targets.sh) and fails when
+# one is missed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -60,32 +67,50 @@ if [ "$daemon_only" != 1 ] && "$build/bin/stampel_pass_profile" sdl-ttf-all 1 >/
   done
 fi
 
-# One run of the daemon under callgrind for $2 seconds; prints
-# "instructions stream-passes".
+# One run of the daemon under callgrind for $2 seconds with the simulator
+# $3 (whole or bare); prints "instructions stream-passes simulator".
 daemon_run() {
-  local mode=$1 seconds=$2 root="$out/root-$1-$2"
+  local mode=$1 seconds=$2 sim=$3 root="$out/root-$1-$2-$3"
   "$build/bin/stampel-mkroot" "$root" >/dev/null
+  [ "$sim" = bare ] && printf 'log off\nstrict off\n' >>"$root/dev/iav"
   local args=(-r -s 0,1)
   [ "$mode" = freetype ] && args=(-r -f 0 -s 0,1)
-  STAMPEL_SIM_ROOT="$root" valgrind --tool=callgrind --callgrind-out-file="$out/cg-$mode-$seconds" \
-    "$build/bin/stampel" "${args[@]}" >"$out/stdout-$mode-$seconds" 2>"$out/stderr-$mode-$seconds" &
+  local cg="$out/cg-$mode-$seconds-$sim"
+  STAMPEL_SIM_ROOT="$root" valgrind --tool=callgrind --callgrind-out-file="$cg" \
+    "$build/bin/stampel" "${args[@]}" >"$out/stdout-$mode-$seconds-$sim" 2>"$out/stderr-$mode-$seconds-$sim" &
   local pid=$!
   sleep "$seconds"
   kill -TERM "$pid"
   wait "$pid" || true
-  # Every stream-pass submits its stream's overlay once (the hiding at the
-  # end is in both runs and cancels out).
-  local stream_passes
-  stream_passes=$(grep -c '"request":"set_overlay_insert"' "$root/var/iav/requests.log" || true)
-  echo "$(total_of "$out/cg-$mode-$seconds") $stream_passes"
+  # Every stream-pass submits its stream's overlay once through
+  # submit_overlay_record (the hiding at the end does not, and is in both
+  # runs anyway); counted by callgrind, so that a run without the request log
+  # counts the same.
+  awk -v count_fn=submit_overlay_record -f scripts/callgrind-split.awk "$cg"
 }
 
-printf '\n%-10s %12s %12s %18s %10s\n' mode "passes ${short}s" "passes ${long}s" instructions/pass "/ SDL_ttf"
+printf '\n%-10s %-6s %10s %10s %18s %10s %12s %10s\n' mode sim "passes ${short}s" "passes ${long}s" \
+  instructions/pass "/ SDL_ttf" "simulator" "own"
+results="$out/results"
+: >"$results"
 for mode in fastosd freetype; do
-  read -r i_short p_short < <(daemon_run "$mode" "$short")
-  read -r i_long p_long < <(daemon_run "$mode" "$long")
-  per_pass=$(((i_long - i_short) / (p_long - p_short)))
-  ratio=-
-  [ "$anchor_all" -gt 0 ] && ratio=$(awk -v a="$per_pass" -v b="$anchor_all" 'BEGIN { printf "%.3f", a / b }')
-  printf '%-10s %12d %12d %18d %10s\n' "$mode" "$p_short" "$p_long" "$per_pass" "$ratio"
+  for sim in whole bare; do
+    read -r i_short p_short s_short < <(daemon_run "$mode" "$short" "$sim")
+    read -r i_long p_long s_long < <(daemon_run "$mode" "$long" "$sim")
+    per_pass=$(((i_long - i_short) / (p_long - p_short)))
+    sim_pass=$(((s_long - s_short) / (p_long - p_short)))
+    own=-
+    [ "$sim" = bare ] && own=$((per_pass - sim_pass))
+    ratio=-
+    [ "$anchor_all" -gt 0 ] && ratio=$(awk -v a="$per_pass" -v b="$anchor_all" 'BEGIN { printf "%.3f", a / b }')
+    printf '%-10s %-6s %10d %10d %18d %10s %12d %10s\n' "$mode" "$sim" "$p_short" "$p_long" "$per_pass" "$ratio" \
+      "$sim_pass" "$own"
+    echo "$mode $sim $per_pass $sim_pass $own" >>"$results"
+  done
 done
+if [ "$anchor_all" -gt 0 ]; then
+  awk -v a="$anchor_all" '$2 == "bare" { printf "%-10s the daemon'"'"'s own cost: %d instructions a stream-pass, %.3f x SDL_ttf\n", $1, $5, $5 / a }' "$results"
+fi
+if [ "${CHECK:-0}" = 1 ]; then
+  ANCHOR="$anchor_all" bash scripts/floor-targets.sh "$results"
+fi
