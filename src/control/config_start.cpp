@@ -9,6 +9,7 @@
 
 #include "core/config_file.h"
 #include "core/resolutions.h"
+#include "core/shown_bytes.h"
 #include "core/utf8.h"
 #include "overlay/fastosd/glyph_sets.h"
 #include "platform/platform.h"
@@ -38,10 +39,13 @@ void character_at(const char* p, char (&out)[5]) {
 bool refuse_missing(const FontResource& set, int res_index, const char* path, const char* key, const char* needed) {
     const char* missing = first_missing(set, needed);
     if (missing == nullptr) return false;
-    char shown[5];
-    character_at(missing, shown);
-    printf("%s: %s: the glyph set for %s has no character \"%s\"; the default is used\n", path, key,
-           kResolutions[res_index].name, shown);
+    char character[5];
+    character_at(missing, character);
+    char shown_path[shown_bytes_size(256)];
+    char shown[shown_bytes_size(sizeof character)];
+    printf("%s: %s: the glyph set for %s has no character \"%s\"; the default is used\n",
+           show_text(path, shown_path, sizeof shown_path), key, kResolutions[res_index].name,
+           show_text(character, shown, sizeof shown));
     return true;
 }
 
@@ -88,6 +92,7 @@ void load_stamp_configuration(Stamp* stamp) {
 int check_stamp_configuration(const char* path) {
     StampConfig config = default_stamp_config();
     const int problems = read_stamp_config_file(path, path, &config);
-    if (problems == 0) printf("%s: no problems found\n", path);
+    char shown_path[shown_bytes_size(256)];
+    if (problems == 0) printf("%s: no problems found\n", show_text(path, shown_path, sizeof shown_path));
     return problems == 0 ? 0 : 1;
 }

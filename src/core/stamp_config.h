@@ -25,6 +25,7 @@ struct StampConfig {
     bool twelve_hour;
     bool zone_set;            // without it the shown time is UTC
     PosixTimeZone zone;
+    char zone_text[512];      // the zone as the file wrote it, to write it back
     TemperatureUnits units;
     bool shown[kStampItemCount];
     bool name_set;            // the camera name replaces the boot loader's id
