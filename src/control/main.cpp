@@ -12,7 +12,21 @@
 // (and `stampel --version`).
 __attribute__((used)) static const char kVersionText[] = "stampel version " STAMPEL_VERSION;
 
+namespace {
+
+// The first code of the program that runs, before any library's or our own
+// initialisers: a termination signal from then on waits for the daemon's
+// signalfd instead of ending the process by its default action. Only the
+// kernel's exec and the dynamic loader's work come before it.
+void block_signals_at_once(int, char**, char**) { block_taken_signals(); }
+__attribute__((section(".preinit_array"), used)) void (*const kBlockSignalsAtOnce)(int, char**, char**) =
+    block_signals_at_once;
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    // First of all, should the program be linked without the hook above.
+    block_taken_signals();
     // Answered before the driver is opened: they need no camera, and a
     // machine without the driver would otherwise wait for it for ever.
     switch (information_requested(argc, argv)) {
@@ -28,8 +42,8 @@ int main(int argc, char** argv) {
     case InformationRequest::kNone:
         break;
     }
-    // Before any other work: a termination signal at any instant of start-up
-    // is then taken by the daemon, never by its default action.
+    // Every termination signal since the start, and from now on, is taken
+    // from the signalfd: it ends the daemon with its overlays hidden.
     if (take_signals_synchronously() < 0) return kExitStartFailed;
     return stampel_main(argc, argv);
 }

@@ -66,10 +66,9 @@ bool hide_stream(int stream) {
 
 }  // namespace
 
-int take_signals_synchronously() {
-    // A write to a log reader that went away (the init script pipes the
-    // output to logger) fails with EPIPE instead of ending the daemon.
-    signal(SIGPIPE, SIG_IGN);
+namespace {
+
+sigset_t taken_signals() {
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGALRM);
@@ -77,6 +76,21 @@ int take_signals_synchronously() {
     // request does: overlays hidden, exit 0; never by the default action,
     // which would leave the overlays shown.
     for (int termination : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2}) sigaddset(&set, termination);
+    return set;
+}
+
+}  // namespace
+
+void block_taken_signals() {
+    const sigset_t set = taken_signals();
+    sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+int take_signals_synchronously() {
+    // A write to a log reader that went away (the init script pipes the
+    // output to logger) fails with EPIPE instead of ending the daemon.
+    signal(SIGPIPE, SIG_IGN);
+    const sigset_t set = taken_signals();
     if (sigprocmask(SIG_BLOCK, &set, nullptr) < 0) {
         perror("sigprocmask");
         return -1;

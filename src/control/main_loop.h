@@ -12,9 +12,15 @@
 
 #include "core/stamp.h"
 
-// Ignores SIGPIPE, blocks SIGALRM and the termination signals (SIGINT,
-// SIGQUIT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2) and opens the signalfd that
-// delivers them. Returns 0, or -1 after a message.
+// Blocks SIGALRM and the termination signals (SIGINT, SIGQUIT, SIGTERM,
+// SIGHUP, SIGUSR1, SIGUSR2): from then on a signal waits, pending, for the
+// signalfd below instead of ending the process. Async-signal-safe and
+// without a message, so that it can run before anything else.
+void block_taken_signals();
+
+// Ignores SIGPIPE, blocks the signals above and opens the signalfd that
+// delivers them, with every signal that came while they were blocked.
+// Returns 0, or -1 after a message.
 int take_signals_synchronously();
 
 // Takes the signals pending now without waiting; true once a termination

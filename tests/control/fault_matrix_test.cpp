@@ -289,6 +289,61 @@ TEST_P(SignalMatrix, TerminationAtAnyInstantStopsCleanly) {
     }
 }
 
+// Whether every stream that a set_overlay_insert of `log` showed was hidden
+// by a later one: nothing stays on screen after the daemon.
+bool everything_shown_was_hidden(const std::vector<LoggedRequest>& log) {
+    long long last_enable[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    for (const LoggedRequest& q : requests_named(log, "set_overlay_insert")) {
+        const long long id = q.number("id");
+        if (q.result == 0 && id >= 0 && id < 8) last_enable[id] = q.number("enable") & 1;
+    }
+    for (long long enable : last_enable)
+        if (enable != 0) return false;
+    return true;
+}
+
+// Two hundred instants in the first 50 ms of the daemon, counted from its
+// first instruction (the signals blocked; the kernel's exec and the dynamic
+// loader come before, and no program can take a signal there), spread over
+// the six termination signals and both modes: start-up, the driver's
+// set-up, the clock, the first passes and the slowing of the tick. Each run
+// ends with status 0 and nothing left shown. Four daemons run at a time.
+TEST(EarlySignals, AnyInstantOfTheFirst50MillisecondsEndsCleanly) {
+    constexpr int kRuns = 200;
+    constexpr int kAtOnce = 4;
+    const int signals[] = {SIGTERM, SIGINT, SIGQUIT, SIGHUP, SIGUSR1, SIGUSR2};
+    const char* emulator = getenv("STAMPEL_TEST_EMULATOR");
+    const bool emulated = emulator != nullptr && emulator[0] != '\0';
+    auto runs_from = [&](int first) {
+        std::mt19937 random(20261214 + first);
+        std::uniform_int_distribution<int> instant_us(0, 50000);
+        for (int i = first; i < kRuns; i += kAtOnce) {
+            const int sig = signals[i % 6];
+            const bool freetype = i % 2 == 1;
+            const int delay_us = instant_us(random);
+            const std::string what = "run " + std::to_string(i) + ": signal " + std::to_string(sig) + " after " +
+                                     std::to_string(delay_us) + " us" + (freetype ? " (FreeType mode)" : "");
+            TempSimRoot root;
+            write_test_camera(root, kStreams);
+            RunningProgram p("stampel", args_of(freetype), {"STAMPEL_SIM_ROOT=" + root.path()});
+            // Under emulation /proc shows the emulator's mask: the instants are
+            // counted from the daemon's first line instead.
+            const bool started =
+                emulated ? wait_until([&] { return !p.out_so_far().empty() || p.has_exited(); }, 5000)
+                         : wait_until([&] { return signals_taken(p.pid()) || p.has_exited(); }, 5000);
+            EXPECT_TRUE(started) << what;
+            std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
+            p.send_signal(sig);
+            const ProgramResult r = p.wait(10000);
+            EXPECT_EQ(r.exit_status, 0) << what << "\n" << r.out << r.err;
+            EXPECT_TRUE(everything_shown_was_hidden(read_request_log(root.path()))) << what << "\n" << r.out;
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kAtOnce; ++t) threads.emplace_back(runs_from, t);
+    for (std::thread& t : threads) t.join();
+}
+
 // The init script pipes the daemon's output to logger. When the reader goes
 // away, the next write fails; the daemon goes on drawing and still stops
 // cleanly on SIGTERM.
