@@ -68,6 +68,41 @@ TEST_F(FolderWatchTest, OpensOnceForEveryChangeThatCanGiveTheFileAnotherStamp) {
     }
 }
 
+// A log kept inside the camera's root, a file dropped beside a picture: the
+// events name files that no stamp is taken of, and leave the gate closed. An
+// event that names the stamped file opens it for that file alone.
+TEST_F(FolderWatchTest, OnlyEventsNamingAStampedFileOpenTheGateAndOnlyForThatFile) {
+    const std::string other = "etc/init.d/Qirel_Res/osd_res_8bit_1280_720/logo.bmp";
+    watched_stamp_of(("/" + other).c_str());
+    EXPECT_FALSE(stamp());
+    const std::vector<std::string> bystanders = {"daemon.log", "etc/notes.txt", "etc/init.d/Qirel_Res/readme",
+                                                 "etc/init.d/Qirel_Res/osd_res_8bit_1920_1080/temp_hum/03-8bit.bmp"};
+    for (int second = 0; second < 3; ++second) {
+        for (const std::string& file : bystanders) root.write_file(file, "line " + std::to_string(second) + "\n");
+        EXPECT_FALSE(stamp()) << second;
+    }
+    root.write_file(kIcon, "BM two");
+    EXPECT_TRUE(watched_files_may_have_changed());
+    EXPECT_TRUE(watched_file_may_have_changed(root.host_path(kIcon).c_str()));
+    EXPECT_TRUE(watched_camera_file_may_have_changed((std::string("/") + kIcon).c_str()));
+    EXPECT_FALSE(watched_camera_file_may_have_changed(("/" + other).c_str()));
+    EXPECT_FALSE(watched_camera_file_may_have_changed("/etc/init.d/Qirel_Res/osd_res_8bit_1920_1080/temp_hum/03-8bit.bmp"));
+    watched_stamp_of((std::string("/") + kIcon).c_str());
+    EXPECT_FALSE(stamp());
+}
+
+// The wait loop takes the queue between passes: what it took is still told
+// to the next pass, and a bystander's event is not news.
+TEST_F(FolderWatchTest, EventsTakenBetweenPassesAreKeptForTheNextOne) {
+    root.write_file("daemon.log", "a line\n");
+    EXPECT_FALSE(folder_watch_has_news());
+    root.write_file(kIcon, "BM two");
+    EXPECT_TRUE(folder_watch_has_news());
+    EXPECT_TRUE(watched_files_may_have_changed());
+    EXPECT_TRUE(watched_camera_file_may_have_changed((std::string("/") + kIcon).c_str()));
+    EXPECT_FALSE(watched_files_may_have_changed());
+}
+
 TEST_F(FolderWatchTest, OpensWhenTheRootMovesOrAfterAReset) {
     TempSimRoot other;
     other.use_in_process();

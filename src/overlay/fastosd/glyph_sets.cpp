@@ -8,6 +8,7 @@
 #include <new>
 
 #include "core/resolutions.h"
+#include "overlay/resources/folder_watch.h"
 #include "overlay/resources/refused_files.h"
 #include "platform/byte_order.h"
 #include "platform/platform.h"
@@ -199,6 +200,8 @@ bool check_glyph_set_files() {
     bool released = false;
     for (FontResource& slot : font_resources) {
         if (slot.loaded != 1) continue;
+        if (!watched_camera_file_may_have_changed(slot.index_path) && !watched_camera_file_may_have_changed(slot.mem_path))
+            continue;
         if (same_stamp(slot.index_stamp, watched_stamp_of(slot.index_path)) &&
             same_stamp(slot.mem_stamp, watched_stamp_of(slot.mem_path)))
             continue;

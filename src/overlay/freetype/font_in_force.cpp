@@ -7,6 +7,7 @@
 
 #include "core/stamp.h"
 #include "overlay/resources/file_stamp.h"
+#include "overlay/resources/folder_watch.h"
 #include "overlay/resources/refused_files.h"
 #include "platform/platform.h"
 #include "text2bitmap.h"
@@ -88,7 +89,9 @@ int text_set_font(const char* font_path, uint32_t pixel_size, uint8_t outline_wi
 }
 
 bool check_font_file() {
-    if (!font_chosen || same_stamp(font_in_force_stamp, watched_stamp_of_host_path(font_in_force.path))) return false;
+    if (!font_chosen || !watched_file_may_have_changed(font_in_force.path) ||
+        same_stamp(font_in_force_stamp, watched_stamp_of_host_path(font_in_force.path)))
+        return false;
     // The library keeps the face it opened: start it afresh so that the file
     // is opened and read again, its cached glyphs gone with it.
     text2bitmap_lib_deinit();

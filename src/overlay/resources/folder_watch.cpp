@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -16,24 +17,64 @@ namespace {
 // itself going away: everything that can give a file in it another stamp.
 constexpr uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE | IN_MODIFY |
                                 IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+// A watch gone, or events lost: nothing is known any more.
+constexpr uint32_t kLostMask = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_Q_OVERFLOW;
 
-// The folders watched in this round, so that a folder shared by many files
-// costs one system call. Fixed storage: watching allocates nothing.
+// Fixed storage: watching allocates nothing. A camera's tree holds some
+// thirty files in a dozen folders; past these counts a round watches no
+// more, and every pass looks at every stamp, as without a watch.
 constexpr size_t kFolderCount = 64;
-constexpr size_t kFolderLength = 256;
+constexpr size_t kNameCount = 128;
+constexpr size_t kChangeCount = 16;
+constexpr size_t kPathLength = 256;
+
+using Path = std::array<char, kPathLength>;
+
+struct Folder {
+    Path path;
+    size_t length;
+    int wd;
+};
+
+// A name in a watched folder that leads to a stamped file: the file itself
+// (`file`), or a folder on its way.
+struct Name {
+    int folder;
+    char name[NAME_MAX + 1];
+    size_t length;
+    bool file;
+};
+
+// A file named by an event of this round: its folder and name.
+struct Change {
+    int folder;
+    char name[NAME_MAX + 1];
+};
+
+// What events said: every stamp to be taken again, or only those of the
+// files named.
+struct News {
+    bool everything = false;
+    std::array<Change, kChangeCount> changes{};
+    size_t change_count = 0;
+};
 
 struct FolderWatch {
     int fd = -1;
     bool all_covered = false;  // every folder asked for since the round began is watched
-    std::array<std::array<char, kFolderLength>, kFolderCount> folders{};
+    std::array<Folder, kFolderCount> folders{};
     size_t folder_count = 0;
-    std::array<char, kFolderLength> root{};  // the camera's "/" on this host when the round began
+    std::array<Name, kNameCount> names{};
+    size_t name_count = 0;
+    Path root{};  // the camera's "/" on this host when the round began
+    News pending;             // taken from the queue, not yet handed to a pass
+    News current{true, {}, 0};  // what the pass's look found
 };
 
 FolderWatch watch;
 
 // The camera's "/" as a host folder, without trailing slashes ("/" stays).
-bool host_root(std::array<char, kFolderLength>* out) {
+bool host_root(Path* out) {
     if (platform_file_path("/", out->data(), out->size()) < 0) return false;
     size_t length = strlen(out->data());
     while (length > 1 && (*out)[length - 1] == '/') (*out)[--length] = '\0';
@@ -44,29 +85,76 @@ void new_round() {
     if (watch.fd >= 0) close(watch.fd);
     watch.fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     watch.folder_count = 0;
+    watch.name_count = 0;
     watch.all_covered = watch.fd >= 0 && host_root(&watch.root);
 }
 
-bool already_watched(const char* folder) {
+int folder_of_path(const char* folder) {
     for (size_t i = 0; i < watch.folder_count; ++i) {
-        if (strcmp(watch.folders[i].data(), folder) == 0) return true;
+        if (strcmp(watch.folders[i].path.data(), folder) == 0) return static_cast<int>(i);
     }
-    return false;
+    return -1;
 }
 
-void watch_folder(const char* folder) {
-    if (already_watched(folder)) return;
-    if (inotify_add_watch(watch.fd, folder, kWatchMask) < 0) {
+int folder_of_wd(int wd) {
+    for (size_t i = 0; i < watch.folder_count; ++i) {
+        if (watch.folders[i].wd == wd) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// The folder's index, watched now if it was not; -1 when it is not watched.
+int watch_folder(const char* folder) {
+    const int known = folder_of_path(folder);
+    if (known >= 0) return known;
+    const int wd = inotify_add_watch(watch.fd, folder, kWatchMask);
+    if (wd < 0) {
         // A folder that does not exist is covered by the one above it (its
         // creation is an event there); anything else leaves a hole.
         if (errno != ENOENT && errno != ENOTDIR) watch.all_covered = false;
-        return;
+        return -1;
     }
     if (watch.folder_count == kFolderCount) {
         watch.all_covered = false;
+        return -1;
+    }
+    Folder& f = watch.folders[watch.folder_count];
+    snprintf(f.path.data(), f.path.size(), "%s", folder);
+    f.length = strlen(f.path.data());
+    f.wd = wd;
+    return static_cast<int>(watch.folder_count++);
+}
+
+// Remembers that `name` (`length` bytes) in folder `folder` leads to a
+// stamped file.
+void note_name(int folder, const char* name, size_t length, bool file) {
+    if (folder < 0 || length == 0 || length > NAME_MAX) return;
+    for (size_t i = 0; i < watch.name_count; ++i) {
+        Name& n = watch.names[i];
+        if (n.folder == folder && n.length == length && memcmp(n.name, name, length) == 0) {
+            n.file = n.file && file;
+            return;
+        }
+    }
+    if (watch.name_count == kNameCount) {
+        watch.all_covered = false;
         return;
     }
-    snprintf(watch.folders[watch.folder_count++].data(), kFolderLength, "%s", folder);
+    Name& n = watch.names[watch.name_count++];
+    n.folder = folder;
+    memcpy(n.name, name, length);
+    n.name[length] = '\0';
+    n.length = length;
+    n.file = file;
+}
+
+// The name that follows `folder` (a prefix of `path`) in `path`.
+const char* name_after(const char* path, size_t folder_length, size_t* length) {
+    const char* name = path + folder_length;
+    while (*name == '/') ++name;
+    const char* end = strchr(name, '/');
+    *length = end != nullptr ? static_cast<size_t>(end - name) : strlen(name);
+    return name;
 }
 
 // Cuts `path` back to the folder that holds its last name; false when
@@ -86,53 +174,148 @@ bool to_parent(char* path) {
     return true;
 }
 
+// What an event says: nothing that concerns a stamped file, the file it
+// names, or that nothing is known any more.
+enum class EventMeaning { nothing, named_file, everything };
+
+EventMeaning meaning_of(const struct inotify_event& e, int* folder) {
+    if ((e.mask & kLostMask) != 0) return EventMeaning::everything;
+    *folder = folder_of_wd(e.wd);
+    if (*folder < 0 || e.len == 0) return EventMeaning::nothing;
+    const size_t length = strnlen(e.name, e.len);
+    for (size_t i = 0; i < watch.name_count; ++i) {
+        const Name& n = watch.names[i];
+        if (n.folder != *folder || n.length != length || memcmp(n.name, e.name, length) != 0) continue;
+        // A folder on the way made, removed or renamed: the files below it
+        // and the watches of its own folders are all in doubt.
+        return n.file ? EventMeaning::named_file : EventMeaning::everything;
+    }
+    return EventMeaning::nothing;
+}
+
+void note_change(News* news, int folder, const char* name) {
+    for (size_t i = 0; i < news->change_count; ++i) {
+        if (news->changes[i].folder == folder && strcmp(news->changes[i].name, name) == 0) return;
+    }
+    if (news->change_count == kChangeCount) {
+        news->everything = true;
+        return;
+    }
+    Change& c = news->changes[news->change_count++];
+    c.folder = folder;
+    snprintf(c.name, sizeof c.name, "%s", name);
+}
+
+bool has_news(const News& news) { return news.everything || news.change_count > 0; }
+
+// Takes every event queued into the pending news. Returns whether anything
+// that concerns a stamped file is pending.
+bool take_events() {
+    alignas(struct inotify_event) char events[4096];
+    News& news = watch.pending;
+    if (watch.fd < 0) return has_news(news);
+    for (;;) {
+        const ssize_t got = read(watch.fd, events, sizeof events);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && errno != EAGAIN) {
+            news.everything = true;
+            break;
+        }
+        if (got <= 0) break;
+        for (ssize_t at = 0; at < got;) {
+            const struct inotify_event* e = reinterpret_cast<const struct inotify_event*>(events + at);
+            at += static_cast<ssize_t>(sizeof(struct inotify_event) + e->len);
+            int folder = -1;
+            switch (meaning_of(*e, &folder)) {
+            case EventMeaning::nothing: break;
+            case EventMeaning::named_file: note_change(&news, folder, e->name); break;
+            case EventMeaning::everything: news.everything = true; break;
+            }
+        }
+    }
+    return has_news(news);
+}
+
 }  // namespace
 
 void watch_folders_of(const char* host_path) {
     if (watch.fd < 0 || !watch.all_covered) return;
-    std::array<char, kFolderLength> folder{};
+    Path folder{};
     const int length = snprintf(folder.data(), folder.size(), "%s", host_path);
     if (length < 0 || static_cast<size_t>(length) >= folder.size()) {
         watch.all_covered = false;
         return;
     }
     if (!to_parent(folder.data())) {
-        watch_folder(".");  // a name in the working folder
+        const int here = watch_folder(".");  // a name in the working folder
+        size_t name_length = 0;
+        const char* name = name_after(host_path, 0, &name_length);
+        note_name(here, name, name_length, true);
         return;
     }
     // From the file's folder up to the root: a folder above that is renamed
     // or replaced whole (a resource tree flashed anew) is an event there.
+    bool file = true;
     for (;;) {
-        watch_folder(folder.data());
+        const int index = watch_folder(folder.data());
         if (!watch.all_covered) return;
+        size_t name_length = 0;
+        const size_t folder_length = strlen(folder.data());
+        // "/" ends in its slash; every other folder is followed by one.
+        const char* name = name_after(host_path, folder_length, &name_length);
+        note_name(index, name, name_length, file);
+        file = false;
         if (strcmp(folder.data(), watch.root.data()) == 0 || strcmp(folder.data(), "/") == 0) return;
         if (!to_parent(folder.data())) {
-            watch_folder(".");
+            const int here = watch_folder(".");
+            const char* first = name_after(host_path, 0, &name_length);
+            note_name(here, first, name_length, false);
             return;
         }
     }
 }
 
 bool watched_files_may_have_changed() {
-    std::array<char, kFolderLength> root{};
-    bool changed = watch.fd < 0 || !watch.all_covered || !host_root(&root) || strcmp(root.data(), watch.root.data()) != 0;
-    if (!changed) {
-        // Only whether anything came matters: drain the queue.
-        alignas(struct inotify_event) char events[4096];
-        for (;;) {
-            const ssize_t got = read(watch.fd, events, sizeof events);
-            if (got > 0) {
-                changed = true;
-                continue;
-            }
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0 && errno != EAGAIN) changed = true;
-            break;
-        }
-    }
-    if (changed) new_round();
-    return changed;
+    Path root{};
+    const bool unknown =
+        watch.fd < 0 || !watch.all_covered || !host_root(&root) || strcmp(root.data(), watch.root.data()) != 0;
+    take_events();
+    watch.current = watch.pending;
+    watch.pending = News{};
+    if (unknown) watch.current.everything = true;
+    // Nothing is known: the watches start afresh from the stamps the caller
+    // takes now. Named files keep their watches: only their stamps are taken.
+    if (watch.current.everything) new_round();
+    return has_news(watch.current);
 }
+
+bool folder_watch_has_news() { return take_events(); }
+
+bool watched_file_may_have_changed(const char* host_path) {
+    if (watch.current.everything) return true;
+    for (size_t i = 0; i < watch.current.change_count; ++i) {
+        const Change& c = watch.current.changes[i];
+        const Folder& f = watch.folders[static_cast<size_t>(c.folder)];
+        if (strncmp(host_path, f.path.data(), f.length) != 0) continue;
+        // The folder is all of the path's own, not the start of a longer name.
+        if (f.length > 1 && host_path[f.length] != '/') continue;
+        size_t name_length = 0;
+        const char* name = name_after(host_path, f.length, &name_length);
+        if (name_length == strlen(c.name) && memcmp(name, c.name, name_length) == 0 &&
+            name[name_length] == '\0')
+            return true;
+    }
+    return false;
+}
+
+bool watched_camera_file_may_have_changed(const char* path) {
+    if (watch.current.everything) return true;
+    char host[PATH_MAX];
+    if (path[0] == '\0' || platform_file_path(path, host, sizeof host) < 0) return true;
+    return watched_file_may_have_changed(host);
+}
+
+int folder_watch_fd() { return watch.fd; }
 
 void folder_watch_reset() {
     if (watch.fd >= 0) close(watch.fd);

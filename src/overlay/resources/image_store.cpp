@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "overlay/resources/bmp_loader.h"
+#include "overlay/resources/folder_watch.h"
 #include "overlay/resources/refused_files.h"
 
 namespace {
@@ -38,7 +39,9 @@ StoredImage* acquire_image(const char* path, bool* refused_before) {
     const FileStamp stamp = watched_stamp_of(path);
     BmpImage image{};
     if (load_bmp(path, &image) != 0) {
-        remember_refused(path);  // only a file that is there and was read is remembered
+        // A missing file too: its lines are said once, and it is tried again
+        // (said again) once a file is there.
+        remember_refused(path, true);
         return nullptr;
     }
     auto stored = std::make_unique<StoredImage>();
@@ -53,7 +56,8 @@ StoredImage* acquire_image(const char* path, bool* refused_before) {
 
 void check_stored_images() {
     for (const std::unique_ptr<StoredImage>& stored : images) {
-        if (!stored->stale && !same_stamp(stored->stamp, watched_stamp_of(stored->path))) stored->stale = true;
+        if (stored->stale || !watched_camera_file_may_have_changed(stored->path)) continue;
+        if (!same_stamp(stored->stamp, watched_stamp_of(stored->path))) stored->stale = true;
     }
 }
 
