@@ -25,30 +25,30 @@ time_t pass_clock = 0;
 
 // One stream of the pass. Returns 1 when submitted, 0 when skipped, -1 when
 // the pass fails.
-int update_stream(const Stamp& stamp, int s, bool start_up_tick) {
+int update_stream(const Stamp& stamp, int s, bool /*start_up_tick*/) {
     FrameSize frame{};
     if (!stream_ready_for_pass(s, kFastOsdFirstDataSlot, &frame)) return 0;
     const int res_index = resolution_index(frame.width, frame.height);
     if (res_index < 0) {
         const StreamCause cause{StreamFault::unsupported_size, frame.width, frame.height};
-        if (say_stream_cause(s, cause, start_up_tick))
+        if (say_stream_cause(s, cause))
             printf("Not support resolution %dx%d  to auto do ovleray yet, stream_id:%d \n",
                    static_cast<int>(frame.width), static_cast<int>(frame.height), s);
         return hide_undrawable_stream(s, cause);
     }
     const StreamCause not_loaded{StreamFault::glyph_set_not_loaded, static_cast<uint32_t>(res_index), 0};
-    const bool quiet = start_up_tick && same_stream_cause(s, not_loaded);
+    const bool quiet = same_stream_cause(s, not_loaded);
     const int loaded = load_stream_font_resource_to_mem(stamp.prefix, res_index, quiet);
     if (loaded < 0) {
         // A set refused before and unchanged since was said when it was refused.
-        if (say_stream_cause(s, not_loaded, start_up_tick) && loaded != kGlyphSetRefusedBefore)
+        if (say_stream_cause(s, not_loaded) && loaded != kGlyphSetRefusedBefore)
             printf("load_stream_font_resource_to_mem failed, stream_id:%d res_index:%d\n", s, res_index);
         return hide_undrawable_stream(s, not_loaded);
     }
     const FontResource* set = loaded_glyph_set(res_index);
     if (set == nullptr) {
         const StreamCause cause{StreamFault::glyph_set_not_in_slot, static_cast<uint32_t>(res_index), 0};
-        if (say_stream_cause(s, cause, start_up_tick))
+        if (say_stream_cause(s, cause))
             printf("Not found font mem info in list res_index:%d something error\n", res_index);
         return hide_undrawable_stream(s, cause);
     }

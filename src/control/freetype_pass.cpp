@@ -28,13 +28,13 @@ time_t pass_clock = 0;
 
 // One stream of the pass. Returns 1 when submitted, 0 when skipped, -1 when
 // the pass fails.
-int update_stream(const Stamp& stamp, int s, bool start_up_tick) {
+int update_stream(const Stamp& stamp, int s, bool /*start_up_tick*/) {
     FrameSize frame{};
     if (!stream_ready_for_pass(s, kFreeTypeFirstDataSlot, &frame)) return 0;
     const int res_index = resolution_index(frame.width, frame.height);
     if (res_index < 0) {
         const StreamCause cause{StreamFault::unsupported_size, frame.width, frame.height};
-        if (say_stream_cause(s, cause, start_up_tick))
+        if (say_stream_cause(s, cause))
             printf("Not support resolution %dx%d  to auto do ovleray yet, stream_id:%d \n",
                    static_cast<int>(frame.width), static_cast<int>(frame.height), s);
         return hide_undrawable_stream(s, cause);

@@ -12,7 +12,7 @@
 #include "overlay/buffer/record_check.h"
 
 // One pass of `stamp` (`start_up_tick`: the tick still runs at its start-up
-// period, and a lasting cause is said once). Returns 1 when a stream was
+// period). A lasting cause is said once, on whatever tick. Returns 1 when a stream was
 // submitted, 0 when none was, or -1 when a stream's data exceeds its budget
 // or a submission is refused. Ends the process (status 0) when the system
 // has left the boot-time file system and the boot mode does not ask the

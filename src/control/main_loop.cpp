@@ -10,6 +10,7 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include "control/cause_watch.h"
 #include "control/resources.h"
 #include "control/tick_timer.h"
 #include "control/update_tick.h"
@@ -119,13 +120,20 @@ void run_until_stopped(const Stamp& stamp) {
     // Made after start-up has set the clock: only later steps count.
     const int step_fd = platform_clock_step_fd();
     while (daemon_running()) {
-        struct pollfd waits[2] = {{signal_fd, POLLIN, 0}, {step_fd, POLLIN, 0}};
-        if (poll(waits, step_fd >= 0 ? 2 : 1, -1) <= 0) continue;
+        struct pollfd waits[4] = {{signal_fd, POLLIN, 0}, {step_fd, POLLIN, 0}};
+        // While a stream waits on a cause that was said: what can end it.
+        CauseWaits causes = cause_waits(stamp);
+        for (int i = 0; i < causes.count; ++i) waits[2 + i] = causes.fds[i];
+        const int ready = poll(waits, 2 + static_cast<nfds_t>(causes.count), causes.timeout_ms);
+        if (ready < 0) continue;
         bool pass_due = (waits[0].revents & POLLIN) != 0 && take_pending_signals(0);
         // A clock stepped by someone else (a time service) shows at once, and
         // the tick falls just after its seconds from then on.
         const bool stepped = step_fd >= 0 && (waits[1].revents & POLLIN) != 0 && platform_clock_stepped();
+        for (int i = 0; i < causes.count; ++i) causes.fds[i].revents = waits[2 + i].revents;
         if (!daemon_running()) break;
+        if (causes.count > 0 || causes.timeout_ms >= 0)
+            pass_due = cause_may_have_cleared(stamp, &causes, ready == 0) || pass_due;
         if (pass_due || stepped) overlay_update_tick(stamp);
         if (stepped && daemon_running()) align_tick_timer();
     }

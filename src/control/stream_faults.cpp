@@ -28,6 +28,8 @@ void describe(const StreamCause& cause, char* text, size_t size) {
     case StreamFault::glyph_set_not_in_slot:
         snprintf(text, size, "no glyph set slot holds res_index %u", static_cast<unsigned>(cause.a));
         return;
+    case StreamFault::state_refused:
+    case StreamFault::format_refused:
     case StreamFault::none:
         break;
     }
@@ -36,13 +38,17 @@ void describe(const StreamCause& cause, char* text, size_t size) {
 
 }  // namespace
 
-bool say_stream_cause(int stream, const StreamCause& cause, bool start_up_tick) {
+bool say_stream_cause(int stream, const StreamCause& cause) {
     const bool is_new = !same(causes[stream], cause);
     causes[stream] = cause;
-    return is_new || !start_up_tick;
+    return is_new;
 }
 
 bool same_stream_cause(int stream, const StreamCause& cause) { return same(causes[stream], cause); }
+
+void clear_stream_cause(int stream) { causes[stream] = StreamCause{}; }
+
+StreamCause stream_cause(int stream) { return causes[stream]; }
 
 int hide_undrawable_stream(int stream, const StreamCause& cause) {
     if (!shown[stream]) return 0;

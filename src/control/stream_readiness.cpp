@@ -13,6 +13,9 @@ namespace {
 
 // Streams whose missing data slot has been said: it never changes.
 bool no_slot_said[kStreamCount];
+// Every stream of the last pass that was not submitted has a cause that was
+// said.
+bool every_stream_said = false;
 
 }  // namespace
 
@@ -23,14 +26,20 @@ bool stream_ready_for_pass(int stream, int first_data_slot, FrameSize* frame) {
         no_slot_said[stream] = true;
         return false;
     }
+    // A driver that keeps refusing a query is said once, until it answers.
     uint32_t state = 0;
-    if (get_stream_state(stream, &state) < 0) {
-        printf("get_stream_state error stream_id:%d\n", stream);
+    const StreamCause state_refused{StreamFault::state_refused, 0, 0};
+    if (get_stream_state(stream, &state, same_stream_cause(stream, state_refused)) < 0) {
+        if (say_stream_cause(stream, state_refused)) printf("get_stream_state error stream_id:%d\n", stream);
         return false;
     }
-    if (state != kStreamStateReady) return false;
-    if (get_stream_format(stream, &frame->width, &frame->height) < 0) {
-        printf("get_stream_format error, stream_id:%d\n", stream);
+    if (state != kStreamStateReady) {
+        clear_stream_cause(stream);
+        return false;
+    }
+    const StreamCause format_refused{StreamFault::format_refused, 0, 0};
+    if (get_stream_format(stream, &frame->width, &frame->height, same_stream_cause(stream, format_refused)) < 0) {
+        if (say_stream_cause(stream, format_refused)) printf("get_stream_format error, stream_id:%d\n", stream);
         return false;
     }
     return true;
@@ -39,6 +48,8 @@ bool stream_ready_for_pass(int stream, int first_data_slot, FrameSize* frame) {
 int update_selected_streams(const Stamp& stamp, bool start_up_tick, StreamPass update_stream) {
     notice_changed_resources();
     int submitted = 0;
+    int said = 0;
+    every_stream_said = true;
     for (int s = 0; s < kStreamCount; s++) {
         if (!stamp.streams[s]) continue;
         const int result = update_stream(stamp, s, start_up_tick);
@@ -46,10 +57,18 @@ int update_selected_streams(const Stamp& stamp, bool start_up_tick, StreamPass u
         if (result > 0) {
             submitted = 1;
             stream_shown(s);
+        } else if (no_slot_said[s] || stream_cause(s).fault != StreamFault::none) {
+            said++;
+        } else {
+            every_stream_said = false;  // not encoding yet: nothing was said
         }
     }
+    // Without a stream selected nothing is ever said: the start-up tick runs on.
+    if (said == 0) every_stream_said = false;
     return submitted;
 }
+
+bool every_undrawn_stream_said() { return every_stream_said; }
 
 ResourceDir resource_dir_of(const char* prefix, FrameSize frame) {
     // Joined, as "%s/Qirel_Res/osd_res_8bit_%d_%d/" would write it: this runs
@@ -62,4 +81,5 @@ ResourceDir resource_dir_of(const char* prefix, FrameSize frame) {
 
 void stream_readiness_reset() {
     for (bool& said : no_slot_said) said = false;
+    every_stream_said = false;
 }

@@ -26,6 +26,12 @@ using StreamPass = int (*)(const Stamp& stamp, int stream, bool start_up_tick);
 // none was.
 int update_selected_streams(const Stamp& stamp, bool start_up_tick, StreamPass update_stream);
 
+// Whether every stream that the last pass selected and did not submit was
+// skipped for a cause that has been said (a size without a layout, a glyph
+// set that cannot be loaded, a refused query, no data slot), rather than
+// because it is not encoding yet.
+bool every_undrawn_stream_said();
+
 // The bitmap folder of a stream: "<prefix>/Qirel_Res/osd_res_8bit_<width>_<height>/".
 // The trailing slash stays: paths built from it hold a doubled one.
 struct ResourceDir {

@@ -6,6 +6,7 @@
 
 #include "control/fastosd_pass.h"
 #include "control/freetype_pass.h"
+#include "control/stream_readiness.h"
 #include "control/tick_timer.h"
 #include "platform/platform.h"
 
@@ -35,8 +36,6 @@ void overlay_update_tick(const Stamp& stamp) {
     // just after the wall clock's second (the clock was stepped) is aligned
     // again after the pass.
     const int64_t started = platform_time_ns();
-    // On the 10 ms start-up tick a lasting cause is said once; later, on
-    // every pass.
     const bool start_up_tick = !tick_timer_slowed();
     const bool freetype = stamp.mode == ComposeMode::kFreeType;
     const int submitted = freetype ? update_all_overlay(stamp, start_up_tick)
@@ -45,8 +44,10 @@ void overlay_update_tick(const Stamp& stamp) {
         stop_after_failed_update(freetype ? "update_all_overlay failed!" : "update_all_overlay_same_fastosd failed!");
         return;
     }
-    // Once something is shown the texts only need to follow the clock.
-    if (submitted > 0 && start_up_tick)
+    // Once something is shown the texts only need to follow the clock. When
+    // every stream waits on a cause that was said, 10 ms gain nothing either:
+    // the wait loop watches for the cause to clear (control/cause_watch.h).
+    if (start_up_tick && (submitted > 0 || every_undrawn_stream_said()))
         slow_tick_timer(freetype ? kFreeTypeTickMicroseconds : kFastOsdTickMicroseconds);
     keep_tick_timer_in_phase(started);
 }

@@ -14,9 +14,10 @@ bool daemon_running();
 void stop_daemon();
 
 // Runs one pass of `stamp`'s mode, unless the daemon is stopped. While the
-// tick still runs at its start-up period, a pass that submitted an overlay
-// slows it to the mode's period (500 ms in the same-as-fast-OSD mode, 1 s in
-// the FreeType mode). A failed pass stops the daemon.
+// tick still runs at its start-up period, a pass that submitted an overlay,
+// or whose every stream waits on a cause it has said, slows it to the mode's
+// period (500 ms in the same-as-fast-OSD mode, 1 s in the FreeType mode). A
+// failed pass stops the daemon.
 void overlay_update_tick(const Stamp& stamp);
 
 // Whether a pass failed (its budget exceeded, its submission refused), which

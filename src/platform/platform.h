@@ -73,3 +73,14 @@ int platform_clock_step_fd();
 // Takes what the step descriptor holds. Returns true when the clock may have
 // been stepped since the last call (a false alarm costs one extra pass).
 bool platform_clock_stepped();
+
+// A descriptor that polls readable when the driver's streams may have
+// changed (state or size), so that a stream waiting on a cause (a size
+// without a layout) is drawn at once when the cause clears; -1 when the
+// backend cannot tell (a camera's driver answers queries only). Made on the
+// first call; it stays open.
+int platform_driver_change_fd();
+
+// Takes what the change descriptor holds. Returns true when the streams may
+// have changed since the last call (a false alarm costs one extra pass).
+bool platform_driver_changed();

@@ -326,6 +326,70 @@ TEST_F(FastOsdTick, StartUpTickSaysACauseOnceUntilItChanges) {
     EXPECT_TRUE(inserts().empty());
 }
 
+// What a pass said but its clock line, which every stream-pass says.
+std::string without_clock_lines(const std::string& out) {
+    std::string kept;
+    size_t at = 0;
+    while (at < out.size()) {
+        const size_t end = out.find('\n', at);
+        const std::string line = out.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+        if (line.rfind("[update_datetime_moonphase_info:", 0) != 0) kept += line;
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return kept;
+}
+
+// A lasting cause on one stream while the other is shown, so on the slowed
+// ticks: its lines are said on the pass that meets it and on no later one,
+// and said again, the same, when it clears and comes back.
+TEST_F(FastOsdTick, LastingCausesAreSaidOncePerCauseOnEveryTick) {
+    const std::string logo = "etc/init.d/Qirel_Res/osd_res_8bit_1920_1080/osdlogo-8bit.bmp";
+    const std::string logo_bytes = root.read_file(logo);
+    const std::vector<std::string> good = {"stream 0 2 1280 720", "stream 1 2 1920 1080"};
+    const struct {
+        const char* what;
+        std::function<void()> cause;
+        const char* said;  // part of what the first pass says
+    } cases[] = {
+        {"a stream resized to a size without a layout",
+         [&] { root.write_file("dev/iav", driver_config({"stream 0 2 1280 720", "stream 1 2 640 360"})); },
+         "Not support resolution 640x360"},
+        {"a logo cut short", [&] { root.write_file(logo, logo_bytes.substr(0, 100)); }, "should fill region_id:0"},
+        {"a logo missing", [&] { root.remove(logo); }, "Cann't open the file /etc/init.d//Qirel_Res/osd_res_8bit_1920_1080//osdlogo-8bit.bmp"},
+        {"a driver that refuses the stream's state",
+         [&] { root.write_file("dev/iav", driver_config({"stream 0 2 1280 720", "stream 1 2 1920 1080", "fail stream_state 4"})); },
+         "get_stream_state error stream_id:1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(start(good, {0, 1}));
+        std::string out;
+        ASSERT_EQ(pass(&out), 0) << out;
+        ASSERT_TRUE(submitted);
+        std::string first;
+        for (int round = 0; round < 2; ++round) {
+            c.cause();
+            ASSERT_EQ(pass(&out), 0) << out;
+            EXPECT_TRUE(contains(out, c.said)) << out;
+            if (round == 0) first = without_clock_lines(out);
+            EXPECT_EQ(without_clock_lines(out), first);
+            for (int later = 0; later < 4; ++later) {
+                ASSERT_EQ(pass(&out), 0);
+                EXPECT_EQ(without_clock_lines(out), "") << "pass " << later;
+            }
+            // Cleared: the stream is drawn as it was.
+            root.write_file("dev/iav", driver_config(good));
+            root.write_file(logo, logo_bytes);
+            ASSERT_EQ(pass(&out), 0) << out;
+            EXPECT_FALSE(contains(out, c.said)) << out;
+            EXPECT_EQ(inserts().back().number("id"), 1) << out;
+            EXPECT_EQ(inserts().back().number("enable") & 1, 1) << out;
+        }
+        unmap_sim_overlay();
+    }
+}
+
 TEST_F(FastOsdTick, BootModeDecidesWhetherTheTickEndsTheDaemon) {
     // Boot mode 1 with /etc/inittab present: the daemon stays.
     root.write_file("proc/device-tree/kx_boot_mode", "1");

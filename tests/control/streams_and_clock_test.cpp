@@ -5,10 +5,12 @@
 // from outside (the simulator's sim/clock file).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "overlay/fastosd/glyph_sets.h"
@@ -307,6 +309,51 @@ TEST(StreamsAndClock, StreamOneTimeHoldsOverASmallStepBackAndFollowsOtherSteps) 
     }
     p.send_signal(SIGTERM);
     EXPECT_EQ(p.wait().exit_status, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The only stream at a size without a layout: once that is said, the
+// start-up tick of 10 ms backs off to the mode's period (a handful of
+// driver requests a second instead of two hundred), and the stream is drawn
+// as soon as its size comes right, without waiting for the next tick: the
+// driver's description is watched. Right after a tick the next is a second
+// away in the FreeType mode, so a record within half of that was the watch's.
+TEST(StreamsAndClock, AStartUpCauseBacksTheTickOffAndItsEndIsSeenAtOnce) {
+    for (const bool freetype : {false, true}) {
+        SCOPED_TRACE(freetype ? "FreeType mode" : "same-as-fast-OSD mode");
+        TempSimRoot root;
+        make_camera(root, {"stream 1 2 640 360"});
+        std::vector<std::string> args = {"-r", "-s", "1"};
+        if (freetype) args = {"-r", "-f", "0", "-s", "1"};
+        RunningProgram p("stampel", args, env_for(root));
+        ASSERT_TRUE(wait_until([&] { return contains(p.out_so_far(), "Not support resolution 640x360"); }, 5000))
+            << p.out_so_far();
+        // Backed off: over the next 300 ms at most a few passes, not thirty.
+        auto states = [&] { return log_of(root).named("stream_state").size(); };
+        const size_t said_at = states();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        while (std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_LE(states() - said_at, 3u);
+        if (freetype) {
+            // A tick has just run.
+            const size_t before = states();
+            ASSERT_TRUE(wait_until([&] { return states() > before; }, 3000));
+        }
+        root.write_file("dev/iav", driver_config({"stream 1 2 1920 1080"}));
+        EXPECT_TRUE(wait_until([&] { return !shown_records(root, 1).empty(); }, freetype ? 500 : 5000))
+            << p.out_so_far();
+        const std::string out = p.out_so_far();
+        size_t said = 0;
+        for (size_t at = out.find("Not support resolution"); at != std::string::npos;
+             at = out.find("Not support resolution", at + 1))
+            ++said;
+        EXPECT_EQ(said, 1u) << out;
+        p.send_signal(SIGTERM);
+        EXPECT_EQ(p.wait().exit_status, 0);
+    }
 }
 
 }  // namespace

@@ -80,6 +80,13 @@ struct AreaMemory {
     LeftOutNote left_out;
     // The record's rules this area was said to break (one bit a rule).
     uint16_t said_rules;
+    // A box whose logo was not there was said (until the box is drawn).
+    bool said_no_logo;
+    // A text's character that the glyph set `missing_set` lacks was said
+    // (until a text of the area is drawn).
+    bool said_missing_char;
+    uint8_t missing_char;
+    const void* missing_set;
 };
 
 // The memory of area `area` (0 to 11) of stream `stream` (0 to 7).

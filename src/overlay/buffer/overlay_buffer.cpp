@@ -89,23 +89,23 @@ void fill_area_entry(int stream, int area, const AreaPlacement& placement) {
     record.enable |= 1;
 }
 
-int get_stream_state(int stream, uint32_t* state) {
+int get_stream_state(int stream, uint32_t* state, bool quiet) {
     StreamStateQuery query{};
     query.id = static_cast<uint32_t>(stream);
     if (platform_ioctl(iav_fd, kIavStreamState, &query) < 0) {
-        printf("Get stream:%d state failed\n", stream);
+        if (!quiet) printf("Get stream:%d state failed\n", stream);
         return -1;
     }
     *state = query.state;
     return 0;
 }
 
-int get_stream_format(int stream, uint32_t* width, uint32_t* height) {
+int get_stream_format(int stream, uint32_t* width, uint32_t* height, bool quiet) {
     StreamFormatQuery query;
     memset(&query, 0, sizeof query);
     query.id = static_cast<uint32_t>(stream);
     if (platform_ioctl(iav_fd, kIavStreamFormat, &query) < 0) {
-        printf("Get format error for stream_id:%d\n", stream);
+        if (!quiet) printf("Get format error for stream_id:%d\n", stream);
         return -1;
     }
     *width = query.width;

@@ -81,12 +81,12 @@ struct AreaPlacement {
 void fill_area_entry(int stream, int area, const AreaPlacement& placement);
 
 // Asks the driver for stream `stream`'s state. Returns 0 and the state, or -1
-// after "Get stream:%d state failed\n".
-int get_stream_state(int stream, uint32_t* state);
+// after "Get stream:%d state failed\n" (silently when `quiet`).
+int get_stream_state(int stream, uint32_t* state, bool quiet = false);
 
 // Asks the driver for stream `stream`'s encoded size. Returns 0, or -1 after
-// "Get format error for stream_id:%d\n".
-int get_stream_format(int stream, uint32_t* width, uint32_t* height);
+// "Get format error for stream_id:%d\n" (silently when `quiet`).
+int get_stream_format(int stream, uint32_t* width, uint32_t* height, bool quiet = false);
 
 // Sends stream `stream`'s record to the driver; returns the ioctl result.
 int submit_overlay_insert(int stream);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "overlay/buffer/area_memory.h"
 #include "overlay/buffer/area_result.h"
 #include "overlay/buffer/overlay_buffer.h"
 #include "overlay/text/text_clut.h"
@@ -32,19 +33,25 @@ void report_text_failure(const TextView& item) {
     printf("Insert str overlay failed, str:%s pos(%d, %d)\n", item.text, item.x, item.y);
 }
 
-// Looks every character up in the glyph set. Returns false after the
-// messages when one is missing.
-bool look_up_glyphs(const TextView& item, const FontResource& set, int res_index, const GlyphIndexEntry& cell,
-                    PlacedText* text) {
+// Looks every character up in the glyph set. Returns 0, or, for a missing
+// character, -1 after the messages, or kAreaRefusedBefore silently when
+// `said` holds that character of that set already (it holds it then).
+int look_up_glyphs(const TextView& item, const FontResource& set, int res_index, const GlyphIndexEntry& cell,
+                   PlacedText* text, AreaMemory* said) {
     const uint32_t n = static_cast<uint32_t>(strnlen(item.text, sizeof item.text - 1));
     for (uint32_t i = 0; i < n; i++) {
         const uint8_t c = static_cast<uint8_t>(item.text[i]);
         PlacedGlyph& g = text->glyphs[i];
         const int entry = set.lookup.first_entry[c];
         if (entry < 0) {
+            if (said->said_missing_char && said->missing_char == c && said->missing_set == &set)
+                return kAreaRefusedBefore;
+            said->said_missing_char = true;
+            said->missing_char = c;
+            said->missing_set = &set;
             printf("Char(%c) not found in font_index_mem_addr\n", c);
             report_text_failure(item);
-            return false;
+            return -1;
         }
         g.entry = glyph_index_entry(set.font_index_mem.data(), entry);
         g.advance = glyph_advance(res_index, c, cell.width, g.entry.width);
@@ -52,7 +59,8 @@ bool look_up_glyphs(const TextView& item, const FontResource& set, int res_index
         if (c == 'W') text->wide_count++;
     }
     text->count = n;
-    return true;
+    said->said_missing_char = false;
+    return 0;
 }
 
 // Copies `rows` rows of `count` bytes from a glyph (rows `width` apart) into
@@ -216,7 +224,8 @@ int insert_string_ovlerylay_cpio_same_fastosd(int stream, int area, uint8_t* des
     const GlyphIndexEntry cell = glyph_index_entry(set.font_index_mem.data(), 0);
     const uint32_t rows = (cell.height + 3) & ~3u;
     PlacedText text;
-    if (!look_up_glyphs(item, set, res_index, cell, &text)) return -1;
+    const int looked_up = look_up_glyphs(item, set, res_index, cell, &text, &area_memory(stream, area));
+    if (looked_up != 0) return looked_up;
 
     // A row holds a cell per character and two per "W", and never less than
     // the glyphs' own advances: where an advance is wider than the cell ("1"

@@ -81,6 +81,7 @@ int text_set_font(const char* font_path, uint32_t pixel_size, uint8_t outline_wi
         font_chosen = false;  // whatever the library holds now, it is not a font we asked for
         return -1;
     }
+    forget_refused(asked);
     if (!font_chosen || strncmp(font_in_force.path, want.path, sizeof want.path) != 0) font_in_force_stamp = stamp;
     font_in_force = want;
     memcpy(font_in_force_asked, asked, sizeof font_in_force_asked);

@@ -15,11 +15,16 @@ int insert_bmp_ovlerylay_cpio_fill_bg(int stream, int area, uint8_t* destination
                                       uint32_t* size, uint32_t room) {
     // The box is shown through the colour table of the stream's logo (area
     // 0), which holds the key colour as opaque black: the logo comes first.
+    AreaMemory& m = area_memory(stream, area);
     if (area_memory(stream, 0).image == nullptr) {
+        // Said once while the logo stays away.
+        if (m.said_no_logo) return kAreaRefusedBefore;
+        m.said_no_logo = true;
         printf("--->[%s] should fill region_id:%d first before call %s\n", "insert_bmp_ovlerylay_cpio_fill_bg", 0,
                "insert_bmp_ovlerylay_cpio_fill_bg");
         return -1;
     }
+    m.said_no_logo = false;
     const uint32_t offset = static_cast<uint32_t>(destination - overlay_buffer);
     const uint16_t pitch = align_width(static_cast<uint32_t>(box.w));
     const uint16_t height = align_height(static_cast<uint32_t>(box.h));
@@ -34,7 +39,6 @@ int insert_bmp_ovlerylay_cpio_fill_bg(int stream, int area, uint8_t* destination
     clear_left_out(stream, area);
     // Shown through the logo's table: a logo placed anew may have another.
     const uint32_t logo_clut = overlay_inserts[stream].areas[0].clut_offset;
-    AreaMemory& m = area_memory(stream, area);
     if (m.box && m.box_x == box.x && m.box_y == box.y && m.box_w == box.w && m.box_h == box.h &&
         m.data_offset == offset && m.size == *size && overlay_inserts[stream].areas[area].clut_offset == logo_clut)
         return 0;

@@ -44,6 +44,7 @@ StoredImage* acquire_image(const char* path, bool* refused_before) {
         remember_refused(path, true);
         return nullptr;
     }
+    forget_refused(path);
     auto stored = std::make_unique<StoredImage>();
     stored->image = std::move(image);
     snprintf(stored->path, sizeof stored->path, "%s", path);

@@ -51,6 +51,16 @@ void remember_refused(const char* path, bool missing_too) {
     r->stamp = stamp;
 }
 
+void forget_refused(const char* path) {
+    Refusal* r = find(path);
+    if (r == nullptr) return;
+    // The last one takes its place: the order of the others does not matter
+    // while the list is not full, and the next refusal goes after the last.
+    *r = refusals[count - 1];
+    --count;
+    next = count % kRemembered;
+}
+
 void refused_files_reset() {
     count = 0;
     next = 0;

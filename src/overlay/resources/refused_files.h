@@ -16,5 +16,9 @@ bool refused_and_unchanged(const char* path);
 // only when `missing_too`.
 void remember_refused(const char* path, bool missing_too = false);
 
+// `path` was read and taken: a refusal of it is over, and the same fault
+// coming back (the file missing again) is said again.
+void forget_refused(const char* path);
+
 // Forgets every refusal, as at process start.
 void refused_files_reset();

@@ -121,3 +121,11 @@ bool platform_clock_stepped() {
     }
     return false;
 }
+
+// The camera's driver has no event for a stream that starts, stops or
+// changes size: it answers the stream-state and stream-format requests and
+// nothing else. The daemon asks those of the waiting streams instead
+// (control/cause_watch.h).
+int platform_driver_change_fd() { return -1; }
+
+bool platform_driver_changed() { return false; }
