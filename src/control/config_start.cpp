@@ -39,13 +39,13 @@ void character_at(const char* p, char (&out)[5]) {
 bool refuse_missing(const FontResource& set, int res_index, const char* path, const char* key, const char* needed) {
     const char* missing = first_missing(set, needed);
     if (missing == nullptr) return false;
+    // The character is one of a value the file's reader took: printable
+    // UTF-8, shown as the letter it is.
     char character[5];
     character_at(missing, character);
     char shown_path[shown_bytes_size(256)];
-    char shown[shown_bytes_size(sizeof character)];
     printf("%s: %s: the glyph set for %s has no character \"%s\"; the default is used\n",
-           show_text(path, shown_path, sizeof shown_path), key, kResolutions[res_index].name,
-           show_text(character, shown, sizeof shown));
+           show_text(path, shown_path, sizeof shown_path), key, kResolutions[res_index].name, character);
     return true;
 }
 
