@@ -24,6 +24,10 @@
 # DAEMON_ONLY=1 runs the second part alone (a build without the benches).
 # CHECK=1 ends with the targets (scripts/floor-targets.sh) and fails when
 # one is missed.
+# FOLDER_NOISE=1 writes a file into every folder the daemon watches (the
+# root, etc, the resource tree's folders) once a second while it runs, as a
+# log kept inside the camera's root would: the events name no file the
+# daemon uses, and the difference to a run without them is their cost.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -32,6 +36,7 @@ short=${3:-15}
 long=${4:-45}
 command -v valgrind >/dev/null || bash scripts/install-deps.sh valgrind
 daemon_only=${DAEMON_ONLY:-0}
+folder_noise=${FOLDER_NOISE:-0}
 if [ "$daemon_only" = 1 ]; then
   cmake --build "$build" --target stampel stampel-mkroot >/dev/null
 else
@@ -79,9 +84,22 @@ daemon_run() {
   STAMPEL_SIM_ROOT="$root" valgrind --tool=callgrind --callgrind-out-file="$cg" \
     "$build/bin/stampel" "${args[@]}" >"$out/stdout-$mode-$seconds-$sim" 2>"$out/stderr-$mode-$seconds-$sim" &
   local pid=$!
+  local noise=
+  if [ "$folder_noise" = 1 ]; then
+    (
+      folders=("$root" "$root/etc" "$root/etc/init.d")
+      while IFS= read -r folder; do folders+=("$folder"); done < <(find "$root/etc/init.d/Qirel_Res" -type d)
+      for ((second = 0; second < seconds; second++)); do
+        for folder in "${folders[@]}"; do echo "$second" >"$folder/noise.log"; done
+        sleep 1
+      done
+    ) &
+    noise=$!
+  fi
   sleep "$seconds"
   kill -TERM "$pid"
   wait "$pid" || true
+  if [ -n "$noise" ]; then wait "$noise" || true; fi
   # Every stream-pass submits its stream's overlay once through
   # submit_overlay_record (the hiding at the end does not, and is in both
   # runs anyway); counted by callgrind, so that a run without the request log
