@@ -137,7 +137,9 @@ bool slowed = false;
 
 // Starts the daemon's state as start-up does, on the camera as it is now.
 void start_daemon(bool freetype) {
-    if (overlay_buffer != nullptr) munmap(overlay_buffer, overlay_buffer_size);
+    // With its guard pages: a mapping a start, thousands a minute, must reuse
+    // the same addresses (platform/sim/sim_driver.h).
+    if (overlay_buffer != nullptr) sim_unmap_buffer(overlay_buffer, overlay_buffer_size);
     if (iav_fd >= 0) close(iav_fd);
     reset_daemon_state();
     sim_driver_reset();

@@ -14,6 +14,7 @@
 #include "control/daemon_state.h"
 #include "overlay/buffer/overlay_buffer.h"
 #include "platform/platform.h"
+#include "platform/sim/sim_driver.h"
 
 bool map_sim_overlay(const TempSimRoot& root, const std::vector<std::string>& driver_lines) {
     // A pass re-arms the tick timer after its first submission; in a test
@@ -47,7 +48,7 @@ void select_streams(Stamp* stamp, const std::vector<int>& streams) {
 void unmap_sim_overlay() {
     struct itimerval off = {};
     setitimer(ITIMER_REAL, &off, nullptr);
-    if (overlay_buffer != nullptr) munmap(overlay_buffer, overlay_buffer_size);
+    if (overlay_buffer != nullptr) sim_unmap_buffer(overlay_buffer, overlay_buffer_size);
     if (iav_fd >= 0) close(iav_fd);
     reset_daemon_state();
 }

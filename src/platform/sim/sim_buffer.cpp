@@ -41,7 +41,17 @@ int open_buffer_file(const std::string& host_path, uint32_t size) {
     return fd;
 }
 
+size_t page_size() { return static_cast<size_t>(sysconf(_SC_PAGESIZE)); }
+
+// The mapping rounded up to whole pages.
+size_t span_of(size_t length) { return (length + page_size() - 1) / page_size() * page_size(); }
+
 }  // namespace
+
+void sim_unmap_buffer(void* start, size_t length) {
+    if (start == nullptr || start == MAP_FAILED) return;
+    munmap(static_cast<uint8_t*>(start) - page_size(), span_of(length) + 2 * page_size());
+}
 
 void* platform_mmap(size_t length, int prot, int flags, int fd, off_t offset) {
     LogLine fields;
@@ -64,8 +74,8 @@ void* platform_mmap(size_t length, int prot, int flags, int fd, off_t offset) {
     int file = open_buffer_file(sim_driver_root() + "/var/iav/overlay.buf", config->buffer_size);
     if (file < 0) return fail(errno, fields);
 
-    size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    size_t span = (length + page - 1) / page * page;
+    const size_t page = page_size();
+    const size_t span = span_of(length);
     void* reserved = mmap(nullptr, span + 2 * page, PROT_NONE,
                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (reserved == MAP_FAILED) {

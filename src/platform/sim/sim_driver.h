@@ -15,6 +15,14 @@
 // stay mapped.
 void sim_driver_reset();
 
+// Test hook: unmaps a buffer that platform_mmap mapped (`start` and the
+// `length` asked for), with the inaccessible pages around it. A plain
+// munmap of the buffer leaves those two pages behind, and the next mapping
+// then lands at a new address: a test or fuzzer that maps afresh thousands
+// of times would make the sanitizers' shadow of a new range resident each
+// time, and grow without end.
+void sim_unmap_buffer(void* start, size_t length);
+
 // The pieces the buffer mapping shares with the request handling.
 
 // True when `fd` is a descriptor of the simulated driver.
