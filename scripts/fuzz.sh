@@ -26,6 +26,7 @@ targets=(
   "command_line_fuzz command_line_fuzz_corpus command-line parser"
   "sim_driver_config_fuzz sim_driver_config_fuzz_corpus simulated driver's description parser"
   "resource_changes_fuzz resource_changes_fuzz_corpus passes under resource, clock and stream changes"
+  "config_file_fuzz config_file_fuzz_corpus configuration file's parser"
 )
 
 # Options of one target only. The text library's inputs differ a
