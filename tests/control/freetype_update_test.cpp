@@ -437,6 +437,17 @@ TEST_F(FreeTypePass, TextAreaThatFailsLaterIsSwitchedOff) {
     EXPECT_EQ(sent[1].area_number(5, "enable"), 1);
     EXPECT_EQ(logo, sent[0].area_number(5, "data_offset") - 96 * 48);
     EXPECT_EQ(overlay_buffer[logo], 1);
+    // A lasting cause: not said again on the next passes, said again when
+    // it comes back after the name was drawn.
+    for (int later = 0; later < 3; ++later) {
+        ASSERT_EQ(pass(&out), 0);
+        EXPECT_FALSE(contains(out, "char_to_wchar")) << out;
+    }
+    stamp.config.name_set = false;
+    ASSERT_EQ(pass(&out), 0);
+    stamp.config.name_set = true;
+    ASSERT_EQ(pass(&out), 0);
+    EXPECT_TRUE(contains(out, "---->text_string_convert:928 char_to_wchar error\n")) << out;
 }
 
 }  // namespace

@@ -87,6 +87,10 @@ struct AreaMemory {
     bool said_missing_char;
     uint8_t missing_char;
     const void* missing_set;
+    // A text that is no UTF-8 was said (a hash of its bytes), until a text
+    // of the area is drawn.
+    bool said_unreadable_text;
+    uint32_t unreadable_text_hash;
 };
 
 // The memory of area `area` (0 to 11) of stream `stream` (0 to 7).

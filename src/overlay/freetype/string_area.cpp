@@ -226,18 +226,31 @@ bool redraw_changed_cells(const wchar_t* wide, uint8_t* block, uint32_t pitch, u
     return true;
 }
 
+// FNV-1a of a text field, to tell one refused text from the next.
+uint32_t text_hash(const char* text, size_t size) {
+    uint32_t hash = 2166136261u;
+    for (size_t i = 0; i < size && text[i] != '\0'; ++i) hash = (hash ^ static_cast<uint8_t>(text[i])) * 16777619u;
+    return hash;
+}
+
 // Renders the item's text into `block` (`box` aligned in place), keeping
 // where the characters went in `cells`. When `cells` still describes the
 // area's last text (`reuse`), only the characters that changed are drawn
 // again and `*columns` receives the columns drawn (else the whole width). Returns 0, -1 after its messages, or kAreaRefusedBefore,
 // silently, for a font refused before and unchanged since.
 int convert_text(const TextView& item, const FreeTypeFont& font, TextBox& box, std::vector<uint8_t>* block,
-                 TextCells* cells, bool reuse, ChangedColumns* columns) {
+                 TextCells* cells, bool reuse, ChangedColumns* columns, AreaMemory* said) {
     wchar_t wide[kMaxWideChars + 1];
     if (!text_to_wide(item, wide)) {
+        // Said once for the text (a camera id that is no UTF-8 stays so).
+        const uint32_t hash = text_hash(item.text, sizeof item.text);
+        if (said->said_unreadable_text && said->unreadable_text_hash == hash) return kAreaRefusedBefore;
+        said->said_unreadable_text = true;
+        said->unreadable_text_hash = hash;
         printf("---->%s:%d char_to_wchar error\n", "text_string_convert", 928);
         return -1;
     }
+    said->said_unreadable_text = false;
 
     box.w = align_width(box.w);
     box.h = align_height(box.h);
@@ -302,7 +315,8 @@ int insert_string_ovlerylay_new_cpio(int stream, int area, const TextView& item,
                 static_cast<uint16_t>(item.h)};
     std::vector<uint8_t>& block = scratch_block(stream);
     ChangedColumns columns{0, 0};
-    const int converted = convert_text(item, font, box, &block, &cells, only_text_changed, &columns);
+    const int converted =
+        convert_text(item, font, box, &block, &cells, only_text_changed, &columns, &area_memory(stream, area));
     if (converted != 0) cells.valid = false;
     if (converted == kAreaRefusedBefore) return kAreaRefusedBefore;
     if (converted < 0) {

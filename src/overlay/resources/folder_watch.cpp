@@ -34,16 +34,22 @@ struct Folder {
     Path path;
     size_t length;
     int wd;
+    int first_name;  // the folder's names form a list: -1 ends it
 };
 
 // A name in a watched folder that leads to a stamped file: the file itself
 // (`file`), or a folder on its way.
 struct Name {
     int folder;
+    int next;  // the folder's next name, or -1
     char name[NAME_MAX + 1];
     size_t length;
     bool file;
 };
+
+// inotify numbers the watches of a descriptor from 1 on: the folder of each
+// number is looked up directly (-1: none).
+constexpr int kWatchNumbers = 2 * kFolderCount;
 
 // A file named by an event of this round: its folder and name.
 struct Change {
@@ -60,12 +66,14 @@ struct News {
 };
 
 struct FolderWatch {
+    FolderWatch() { folder_of_watch.fill(-1); }
     int fd = -1;
     bool all_covered = false;  // every folder asked for since the round began is watched
     std::array<Folder, kFolderCount> folders{};
     size_t folder_count = 0;
     std::array<Name, kNameCount> names{};
     size_t name_count = 0;
+    std::array<int, kWatchNumbers> folder_of_watch{};
     Path root{};  // the camera's "/" on this host when the round began
     News pending;             // taken from the queue, not yet handed to a pass
     News current{true, {}, 0};  // what the pass's look found
@@ -86,6 +94,7 @@ void new_round() {
     watch.fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     watch.folder_count = 0;
     watch.name_count = 0;
+    watch.folder_of_watch.fill(-1);
     watch.all_covered = watch.fd >= 0 && host_root(&watch.root);
 }
 
@@ -97,6 +106,7 @@ int folder_of_path(const char* folder) {
 }
 
 int folder_of_wd(int wd) {
+    if (wd > 0 && wd < kWatchNumbers) return watch.folder_of_watch[static_cast<size_t>(wd)];
     for (size_t i = 0; i < watch.folder_count; ++i) {
         if (watch.folders[i].wd == wd) return static_cast<int>(i);
     }
@@ -122,6 +132,8 @@ int watch_folder(const char* folder) {
     snprintf(f.path.data(), f.path.size(), "%s", folder);
     f.length = strlen(f.path.data());
     f.wd = wd;
+    f.first_name = -1;
+    if (wd > 0 && wd < kWatchNumbers) watch.folder_of_watch[static_cast<size_t>(wd)] = static_cast<int>(watch.folder_count);
     return static_cast<int>(watch.folder_count++);
 }
 
@@ -129,9 +141,10 @@ int watch_folder(const char* folder) {
 // stamped file.
 void note_name(int folder, const char* name, size_t length, bool file) {
     if (folder < 0 || length == 0 || length > NAME_MAX) return;
-    for (size_t i = 0; i < watch.name_count; ++i) {
-        Name& n = watch.names[i];
-        if (n.folder == folder && n.length == length && memcmp(n.name, name, length) == 0) {
+    Folder& f = watch.folders[static_cast<size_t>(folder)];
+    for (int i = f.first_name; i >= 0; i = watch.names[static_cast<size_t>(i)].next) {
+        Name& n = watch.names[static_cast<size_t>(i)];
+        if (n.length == length && memcmp(n.name, name, length) == 0) {
             n.file = n.file && file;
             return;
         }
@@ -140,8 +153,10 @@ void note_name(int folder, const char* name, size_t length, bool file) {
         watch.all_covered = false;
         return;
     }
-    Name& n = watch.names[watch.name_count++];
+    Name& n = watch.names[watch.name_count];
     n.folder = folder;
+    n.next = f.first_name;
+    f.first_name = static_cast<int>(watch.name_count++);
     memcpy(n.name, name, length);
     n.name[length] = '\0';
     n.length = length;
@@ -183,9 +198,10 @@ EventMeaning meaning_of(const struct inotify_event& e, int* folder) {
     *folder = folder_of_wd(e.wd);
     if (*folder < 0 || e.len == 0) return EventMeaning::nothing;
     const size_t length = strnlen(e.name, e.len);
-    for (size_t i = 0; i < watch.name_count; ++i) {
-        const Name& n = watch.names[i];
-        if (n.folder != *folder || n.length != length || memcmp(n.name, e.name, length) != 0) continue;
+    for (int i = watch.folders[static_cast<size_t>(*folder)].first_name; i >= 0;
+         i = watch.names[static_cast<size_t>(i)].next) {
+        const Name& n = watch.names[static_cast<size_t>(i)];
+        if (n.length != length || memcmp(n.name, e.name, length) != 0) continue;
         // A folder on the way made, removed or renamed: the files below it
         // and the watches of its own folders are all in doubt.
         return n.file ? EventMeaning::named_file : EventMeaning::everything;
