@@ -66,7 +66,10 @@ struct News {
 };
 
 struct FolderWatch {
-    FolderWatch() { folder_of_watch.fill(-1); }
+    FolderWatch() {
+        folder_of_watch.fill(-1);
+        current().everything = true;
+    }
     int fd = -1;
     bool all_covered = false;  // every folder asked for since the round began is watched
     std::array<Folder, kFolderCount> folders{};
@@ -75,8 +78,13 @@ struct FolderWatch {
     size_t name_count = 0;
     std::array<int, kWatchNumbers> folder_of_watch{};
     Path root{};  // the camera's "/" on this host when the round began
-    News pending;             // taken from the queue, not yet handed to a pass
-    News current{true, {}, 0};  // what the pass's look found
+    // Two records of news, used in turn so that a pass's look copies none:
+    // `pending` is taken from the queue and not yet handed to a pass,
+    // `current` is what the pass's look found.
+    std::array<News, 2> news{};
+    size_t pending_index = 0;
+    News& pending() { return news[pending_index]; }
+    News& current() { return news[1 - pending_index]; }
 };
 
 FolderWatch watch;
@@ -189,6 +197,21 @@ bool to_parent(char* path) {
     return true;
 }
 
+// Whether `host_path`, whose folder is `folder`, is a file noted in this
+// round.
+bool already_noted(const char* folder, const char* host_path) {
+    const int index = folder_of_path(folder);
+    if (index < 0) return false;
+    size_t length = 0;
+    const char* name = name_after(host_path, strlen(folder), &length);
+    for (int i = watch.folders[static_cast<size_t>(index)].first_name; i >= 0;
+         i = watch.names[static_cast<size_t>(i)].next) {
+        const Name& n = watch.names[static_cast<size_t>(i)];
+        if (n.file && n.length == length && memcmp(n.name, name, length) == 0) return true;
+    }
+    return false;
+}
+
 // What an event says: nothing that concerns a stamped file, the file it
 // names, or that nothing is known any more.
 enum class EventMeaning { nothing, named_file, everything };
@@ -228,7 +251,7 @@ bool has_news(const News& news) { return news.everything || news.change_count > 
 // that concerns a stamped file is pending.
 bool take_events() {
     alignas(struct inotify_event) char events[4096];
-    News& news = watch.pending;
+    News& news = watch.pending();
     if (watch.fd < 0) return has_news(news);
     for (;;) {
         const ssize_t got = read(watch.fd, events, sizeof events);
@@ -269,6 +292,9 @@ void watch_folders_of(const char* host_path) {
         note_name(here, name, name_length, true);
         return;
     }
+    // A file stamped again in this round (the font, on every stream-pass of
+    // two sizes) is found in its folder's names: its way up is watched.
+    if (already_noted(folder.data(), host_path)) return;
     // From the file's folder up to the root: a folder above that is renamed
     // or replaced whole (a resource tree flashed anew) is an event there.
     bool file = true;
@@ -296,21 +322,25 @@ bool watched_files_may_have_changed() {
     const bool unknown =
         watch.fd < 0 || !watch.all_covered || !host_root(&root) || strcmp(root.data(), watch.root.data()) != 0;
     take_events();
-    watch.current = watch.pending;
-    watch.pending = News{};
-    if (unknown) watch.current.everything = true;
+    watch.pending_index = 1 - watch.pending_index;
+    News& pending = watch.pending();
+    pending.everything = false;
+    pending.change_count = 0;
+    News& current = watch.current();
+    if (unknown) current.everything = true;
     // Nothing is known: the watches start afresh from the stamps the caller
     // takes now. Named files keep their watches: only their stamps are taken.
-    if (watch.current.everything) new_round();
-    return has_news(watch.current);
+    if (current.everything) new_round();
+    return has_news(current);
 }
 
 bool folder_watch_has_news() { return take_events(); }
 
 bool watched_file_may_have_changed(const char* host_path) {
-    if (watch.current.everything) return true;
-    for (size_t i = 0; i < watch.current.change_count; ++i) {
-        const Change& c = watch.current.changes[i];
+    const News& current = watch.current();
+    if (current.everything) return true;
+    for (size_t i = 0; i < current.change_count; ++i) {
+        const Change& c = current.changes[i];
         const Folder& f = watch.folders[static_cast<size_t>(c.folder)];
         if (strncmp(host_path, f.path.data(), f.length) != 0) continue;
         // The folder is all of the path's own, not the start of a longer name.
@@ -325,7 +355,7 @@ bool watched_file_may_have_changed(const char* host_path) {
 }
 
 bool watched_camera_file_may_have_changed(const char* path) {
-    if (watch.current.everything) return true;
+    if (watch.current().everything) return true;
     char host[PATH_MAX];
     if (path[0] == '\0' || platform_file_path(path, host, sizeof host) < 0) return true;
     return watched_file_may_have_changed(host);
