@@ -146,7 +146,8 @@ fi
 
 # The init script at work, installed under a scratch prefix with a stand-in
 # daemon (prints its arguments, stops on SIGTERM, exits with the status in
-# $prefix/exit-status) and a stand-in logger that appends to $prefix/syslog.
+# $prefix/exit-status) and a stand-in logger that appends "PRIORITY TAG: line"
+# to $prefix/syslog.
 prefix="$work/run"
 if configure "$work/cfg-run" -DCMAKE_INSTALL_PREFIX="$prefix" -DSTAMPEL_INSTALL_INIT=ON; then
   cmake --install "$work/cfg-run" --component init >/dev/null
@@ -162,7 +163,15 @@ while :; do sleep 0.05; done
 SH
   cat >"$prefix/fakebin/logger" <<SH
 #!/bin/sh
-while IFS= read -r line; do printf '%s: %s\n' "\$2" "\$line" >>"$prefix/syslog"; done
+tag=- priority=user.notice
+while getopts t:p: option; do
+  case "\$option" in
+    t) tag=\$OPTARG ;;
+    p) priority=\$OPTARG ;;
+    *) exit 1 ;;
+  esac
+done
+while IFS= read -r line; do printf '%s %s: %s\n' "\$priority" "\$tag" "\$line" >>"$prefix/syslog"; done
 SH
   chmod +x "$prefix/sbin/stampel" "$prefix/fakebin/logger"
   echo 'STAMPEL_STREAMS="0,1"' >>"$prefix/etc/default/stampel"
@@ -180,22 +189,30 @@ SH
   [ "$(status_of)" = 3 ] || fail "init: status before start is not 3"
   init start || fail "init: start failed"
   [ "$(status_of)" = 0 ] || fail "init: status while running is not 0"
-  logged "stampel: args: -r -s 0,1" || fail "init: the daemon's output did not reach syslog"
-  logged "stampel: to stderr" || fail "init: the daemon's standard error did not reach syslog"
+  logged "user.info stampel: args: -r -s 0,1" || fail "init: the daemon's output did not reach syslog at info"
+  logged "user.err stampel: to stderr" || fail "init: the daemon's standard error did not reach syslog at err"
   init start || fail "init: a second start failed"
   daemons=$(ps -eo comm=,args= | awk -v p="$prefix/sbin/stampel" '$1 == "stampel" && index($0, p)' | wc -l)
   [ "$daemons" = 1 ] || fail "init: a second start started a second daemon"
   init stop || fail "init: stop failed"
   [ "$(status_of)" = 3 ] || fail "init: status after stop is not 3"
-  logged "stampel: got SIGTERM" || fail "init: stop sent no SIGTERM"
+  logged "user.info stampel: got SIGTERM" || fail "init: stop sent no SIGTERM"
   init stop || fail "init: stopping a stopped daemon failed"
   echo 1 >"$prefix/exit-status"
   init start || true
-  logged "stampel: exited with status 1" || fail "init: a failed daemon's status did not reach syslog"
+  logged "user.err stampel: exited with status 1" || fail "init: a failed daemon's status did not reach syslog at err"
   [ "$(status_of)" = 1 ] || fail "init: status of a failed daemon is not 1"
   rm -f "$prefix/exit-status"
   init restart || fail "init: restart after a failure failed"
   [ "$(status_of)" = 0 ] || fail "init: status after restart is not 0"
+  # Read through a pipe, a restart of a running daemon ends when the script
+  # does: the daemon and its loggers keep nothing of the script's output
+  # open. timeout ends the whole pipeline (its process group) if not.
+  s=0
+  timeout 20 bash -c '"$@" restart | cat' restart env PATH="$prefix/fakebin:$PATH" "$prefix/etc/init.d/S95stampel" \
+    >>"$prefix/console" 2>&1 || s=$?
+  [ "$s" = 0 ] || fail "init: 'S95stampel restart | cat' did not return by itself (status $s)"
+  [ "$(status_of)" = 0 ] || fail "init: status after a restart through a pipe is not 0"
   init stop
   s=0
   init frobnicate || s=$?
