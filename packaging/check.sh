@@ -352,7 +352,9 @@ for opt in $br_opts; do
   name=${opt#-D}
   name=${name%%=*}
   [ "$name" = BUILD_TESTING ] && continue  # from include(CTest)
-  cat CMakeLists.txt packaging/CMakeLists.txt | grep -Eq "(option|set)\\(${name}[ )]" ||
+  # Both files named to grep: "cat | grep -q" fails under pipefail when grep
+  # stops reading early.
+  grep -Eq "(option|set)\\(${name}[ )]" CMakeLists.txt packaging/CMakeLists.txt ||
     fail "the packages set $name, which the project does not define"
 done
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "control/main_loop.h"
+#include "control/service_notify.h"
 #include "core/monotonic_clock.h"
 #include "overlay/buffer/overlay_buffer.h"
 #include "platform/platform.h"
@@ -41,6 +42,8 @@ bool wait_after_failure(ReadyWait* wait) {
         perror(wait->what);
         wait->said = error;
     }
+    // A start that waits is alive: its start-up timeout is extended.
+    service_still_starting();
     const bool permission = error == EACCES || error == EPERM;
     const int steps = permission ? 20 : 1;
     for (int step = 0; step < steps; ++step) {

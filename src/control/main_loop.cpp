@@ -12,6 +12,7 @@
 
 #include "control/cause_watch.h"
 #include "control/resources.h"
+#include "control/service_notify.h"
 #include "control/tick_timer.h"
 #include "control/update_tick.h"
 #include "overlay/buffer/overlay_buffer.h"
@@ -136,6 +137,8 @@ void run_until_stopped(const Stamp& stamp) {
             pass_due = cause_may_have_cleared(stamp, &causes, ready == 0) || pass_due;
         if (pass_due || stepped) overlay_update_tick(stamp);
         if (stepped && daemon_running()) align_tick_timer();
+        // Ready after the first pass, and the watchdog told that passes run.
+        if ((pass_due || stepped) && daemon_running()) service_pass_done();
     }
 }
 

@@ -10,7 +10,9 @@
 #include "control/command_line.h"
 #include "control/config_start.h"
 #include "control/driver_wait.h"
+#include "control/journal_stream.h"
 #include "control/main_loop.h"
+#include "control/service_notify.h"
 #include "control/update_tick.h"
 #include "overlay/buffer/overlay_buffer.h"
 #include "platform/platform.h"
@@ -44,6 +46,10 @@ int stampel_main(int argc, char** argv) {
     // A log or console shows each message when it happens, in order with the
     // perror lines on standard error.
     setvbuf(stdout, nullptr, _IOLBF, 0);
+    // Under systemd: the error lines at err in the journal, and the service
+    // manager told when the start is over and that passes still run.
+    mark_error_lines_for_journal();
+    service_notify_start();
     if (platform_start() < 0) return kExitStartFailed;
 
     iav_fd = open_driver_when_present();

@@ -54,7 +54,7 @@ std::vector<std::string> emulator_words() {
 
 pid_t spawn(const std::string& name, const std::vector<std::string>& args,
             const std::vector<std::string>& env, const std::string& out_path,
-            const std::string& err_path, int stdout_fd = -1) {
+            const std::string& err_path, int stdout_fd = -1, int stderr_fd = -1) {
     std::vector<std::string> argv = emulator_words();
     argv.push_back(program_path(name));
     argv.insert(argv.end(), args.begin(), args.end());
@@ -67,7 +67,7 @@ pid_t spawn(const std::string& name, const std::vector<std::string>& args,
         if (out < 0 || err < 0 || in < 0) _exit(127);
         dup2(in, 0);
         dup2(stdout_fd >= 0 ? stdout_fd : out, 1);
-        dup2(err, 2);
+        dup2(stderr_fd >= 0 ? stderr_fd : err, 2);
         for (const std::string& e : env) putenv(strdup(e.c_str()));
         // The test runner may block signals; the child starts clean.
         sigset_t none;
@@ -123,11 +123,11 @@ std::string driver_config(const std::vector<std::string>& extra_lines) {
 std::string program_path(const std::string& name) { return std::string(STAMPEL_BINARY_DIR) + "/bin/" + name; }
 
 RunningProgram::RunningProgram(const std::string& name, const std::vector<std::string>& args,
-                               const std::vector<std::string>& env, int stdout_fd) {
+                               const std::vector<std::string>& env, int stdout_fd, int stderr_fd) {
     std::string dir = make_temp("stampel-out-");
     out_path_ = dir + "/out";
     err_path_ = dir + "/err";
-    pid_ = spawn(name, args, env, out_path_, err_path_, stdout_fd);
+    pid_ = spawn(name, args, env, out_path_, err_path_, stdout_fd, stderr_fd);
 }
 
 RunningProgram::~RunningProgram() {

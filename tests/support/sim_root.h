@@ -46,11 +46,12 @@ struct ProgramResult {
 };
 
 // A program started in the background with its output sent to files, or
-// its standard output to `stdout_fd` when that is given.
+// its standard output to `stdout_fd` and its standard error to `stderr_fd`
+// when they are given.
 class RunningProgram {
 public:
     RunningProgram(const std::string& name, const std::vector<std::string>& args,
-                   const std::vector<std::string>& env = {}, int stdout_fd = -1);
+                   const std::vector<std::string>& env = {}, int stdout_fd = -1, int stderr_fd = -1);
     ~RunningProgram();
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;
