@@ -5,14 +5,25 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
-PACKAGES = cmake g++ pkg-config libfreetype-dev libgtest-dev libpng-dev nlohmann-json3-dev fonts-dejavu-core fonts-dejavu-extra \
-           libbenchmark-dev clang libclang-rt-14-dev
+# What the demo needs: the compiler, FreeType, libpng and the fonts.
+DEMO_PACKAGES = cmake g++ pkg-config libfreetype-dev libpng-dev fonts-dejavu-core fonts-dejavu-extra
+# Everything else besides: GoogleTest and nlohmann-json (the tests), Google
+# Benchmark, clang and its runtime (fuzzing).
+PACKAGES = $(DEMO_PACKAGES) libgtest-dev nlohmann-json3-dev libbenchmark-dev clang libclang-rt-14-dev
+# The packaging check (make device): rsync copies the sources as Buildroot
+# does, python3 reads the Yocto layer, shellcheck lints the init script.
+DEVICE_PACKAGES = rsync python3 shellcheck
 # BUILD_TESTING=OFF (as packaging systems ask) builds no tests or benchmarks.
+# Otherwise the test folder is configured with its tests, also when the demo
+# configured it first without them.
 ifdef BUILD_TESTING
 override CMAKE_FLAGS += -DBUILD_TESTING=$(BUILD_TESTING)
 ifeq ($(BUILD_TESTING),OFF)
 override CMAKE_FLAGS += -DSTAMPEL_BENCH=OFF
 endif
+TESTING_FLAGS =
+else
+TESTING_FLAGS = -DBUILD_TESTING=ON
 endif
 PREFIX ?= /usr/local
 # Builds that go onto a camera or into a prefix are optimised and carry no
@@ -20,22 +31,28 @@ PREFIX ?= /usr/local
 # the profilers and debuggers, the sanitizer build is unoptimised.
 RELEASE_TYPE ?= Release
 
-.PHONY: all deps build demo test asan device clean cross-armhf cross-aarch64 install install-strip
+.PHONY: all deps demo-deps build demo test asan device clean cross-armhf cross-aarch64 install install-strip
 
 all: build
 
 deps:
 	@bash scripts/install-deps.sh $(PACKAGES)
 
+demo-deps:
+	@bash scripts/install-deps.sh $(DEMO_PACKAGES)
+
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(TESTING_FLAGS) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The demo builds only the daemon and the two tools it runs (no tests, no
-# benchmarks), so that the first picture comes quickly.
+# The demo installs only what it needs and builds only the daemon and the two
+# tools it runs (no tests, no benchmarks), so that the first picture comes
+# quickly. A folder it configures first has no tests (GoogleTest need not be
+# there); one that make test configured keeps them.
 DEMO_TARGETS = stampel stampel-mkroot stampel-snapshot
-demo: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+demo: demo-deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	      $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target $(DEMO_TARGETS)
 	bash scripts/demo.sh $(BUILD)
 
@@ -75,7 +92,7 @@ soak-check: deps
 .PHONY: bench
 bench: deps
 	@bash scripts/install-deps.sh libsdl2-ttf-dev valgrind
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(TESTING_FLAGS) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target stampel_pass_bench stampel_pass_profile stampel stampel-mkroot stampel_startup_probe
 	$(BUILD)/bin/stampel_pass_bench
 	bash scripts/profile.sh $(BUILD)
@@ -84,6 +101,7 @@ bench: deps
 # Proves that the real-driver backend builds, and checks its staged install
 # and the packaging (packaging/check.sh).
 device: deps
+	@bash scripts/install-deps.sh $(DEVICE_PACKAGES)
 	cmake -S . -B $(BUILD)-device -DCMAKE_BUILD_TYPE=$(RELEASE_TYPE) -DSTAMPEL_PLATFORM=device -DBUILD_TESTING=OFF -DSTAMPEL_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(BUILD)-device -j $(JOBS)
 	bash packaging/check.sh $(BUILD)-device
@@ -111,11 +129,13 @@ vm-test:
 fuzz-long:
 	FUZZ_RUNS=10000000 bash scripts/fuzz.sh 900
 
-# Installs the daemon, the tools, the text-to-bitmap library, the man pages
-# and (device builds) the init script under PREFIX, DESTDIR honoured. The
-# build is configured with PREFIX, which the init files name. A simulator
+# Installs the daemon, the man pages and (device builds) the init script
+# under PREFIX, DESTDIR honoured, and in a simulator build the tools and the
+# text-to-bitmap library too (STAMPEL_INSTALL_TOOLS, STAMPEL_INSTALL_LIBRARY).
+# The build is configured with PREFIX, which the init files name. A simulator
 # build installs its daemon as bin/stampel-sim; for a camera (a device build
-# builds no tests), with the programs stripped:
+# builds no tests and installs neither tools nor library), with the programs
+# stripped:
 #   make install-strip CMAKE_FLAGS=-DSTAMPEL_PLATFORM=device BUILD=build-device PREFIX=/usr DESTDIR=$PWD/rootfs
 install: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(RELEASE_TYPE) -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS)

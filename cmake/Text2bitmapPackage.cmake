@@ -15,6 +15,6 @@ configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/package/text2bitmapConfi
   PATH_VARS CMAKE_INSTALL_LIBDIR CMAKE_INSTALL_INCLUDEDIR)
 write_basic_package_version_file(${_t2b_out}/text2bitmapConfigVersion.cmake
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
-install(FILES ${_t2b_out}/text2bitmap.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+install(FILES ${_t2b_out}/text2bitmap.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig ${STAMPEL_LIBRARY_INSTALL_ARGS})
 install(FILES ${_t2b_out}/text2bitmapConfig.cmake ${_t2b_out}/text2bitmapConfigVersion.cmake
-        DESTINATION ${_t2b_cmakedir})
+        DESTINATION ${_t2b_cmakedir} ${STAMPEL_LIBRARY_INSTALL_ARGS})

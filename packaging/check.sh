@@ -46,7 +46,6 @@ version=$(sed -n 's/^project(stampel VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt
 [ -n "$version" ] || fail "CMakeLists.txt names no project version"
 echo "packaging: version $version"
 grep -Eq "^## \[(Unreleased/)?$version\]" CHANGELOG.md || fail "CHANGELOG.md has no section for $version"
-license_md5=$(md5sum LICENSE | cut -d' ' -f1)
 
 # Configures the source into folder $1 with the CMake options that follow,
 # without building anything: the init files are configured then.
@@ -88,6 +87,9 @@ check_prefix() {
   grep -qx "ExecStart=$daemon -r -s \${STAMPEL_STREAMS} \$STAMPEL_OPTS" "$unit" ||
     fail "$name: stampel.service does not run $daemon"
   grep -qx "EnvironmentFile=-$etc/default/stampel" "$unit" || fail "$name: stampel.service does not read $etc/default/stampel"
+  # Supervised: ready after the first pass, a watchdog the daemon pets.
+  grep -qx 'Type=notify' "$unit" || fail "$name: stampel.service is not Type=notify"
+  grep -Eqx 'WatchdogSec=[1-9][0-9]*' "$unit" || fail "$name: stampel.service sets no WatchdogSec="
   if grep -q '@[A-Z_]*@' "$script" "$defaults" "$unit"; then fail "$name: a placeholder was left unset"; fi
   lint "$dir"
   local host_units=/usr/lib/systemd/system
@@ -227,11 +229,20 @@ fi
 
 # Buildroot: evaluate stampel.mk the way Buildroot's package infrastructure
 # does, with the build folder it configures (prefix /usr), print its
-# variables and run its init hooks into scratch targets.
+# variables and run its install hooks into scratch targets. The package is
+# enabled, with the streams Config.in gives by default, unless a call says
+# otherwise.
 configure "$work/cfg-br" -DCMAKE_INSTALL_PREFIX=/usr || true
 cat >"$work/br.mk" <<'MK'
 BR2_EXTERNAL_STAMPEL_PATH := $(CURDIR)/packaging/buildroot
+BR2_PACKAGE_STAMPEL := y
+BR2_PACKAGE_STAMPEL_STREAMS := "1"
 INSTALL := install
+SED := sed -i -e
+empty :=
+space := $(empty) $(empty)
+comma := ,
+qstrip = $(strip $(subst ",,$(1)))
 @D := $(CURDIR)
 cmake-package :=
 RSYNC_VCS_EXCLUSIONS := --exclude .svn --exclude .git --exclude .hg --exclude .bzr --exclude CVS
@@ -251,7 +262,11 @@ sysv:
 	$(STAMPEL_INSTALL_INIT_SYSV)
 systemd:
 	$(STAMPEL_INSTALL_INIT_SYSTEMD)
+post-install:
+	$(foreach hook,$(STAMPEL_POST_INSTALL_TARGET_HOOKS),$($(hook))$(sep))
 MK
+# A line break between the hooks, as Buildroot runs them.
+printf 'define sep\n\n\nendef\n' >>"$work/br.mk"
 br() { make -s -f "$work/br.mk" STAMPEL_BUILDDIR="$work/cfg-br" "$@"; }
 br_vars=$(br show)
 while IFS= read -r line; do echo "buildroot: $line"; done <<<"$br_vars"
@@ -272,6 +287,12 @@ grep -qx "LICENSE=MIT, GPL-2.0 (tests/kernel, not installed)" <<<"$br_vars" ||
 grep -qx "LICENSE_FILES=LICENSE LICENSES/GPL-2.0" <<<"$br_vars" ||
   fail "Buildroot's STAMPEL_LICENSE_FILES is not LICENSE LICENSES/GPL-2.0"
 grep -q '^CONF_OPTS=.*-DSTAMPEL_STATIC_LIBS=OFF' <<<"$br_vars" || fail "Buildroot does not link dynamically by default"
+# The camera gets the tools only when asked; the library goes to staging
+# for other packages.
+grep -q '^CONF_OPTS=.*-DSTAMPEL_INSTALL_TOOLS=OFF' <<<"$br_vars" || fail "Buildroot installs the tools by default"
+grep -q '^CONF_OPTS=.*-DSTAMPEL_INSTALL_TOOLS=ON' <<<"$(br show BR2_PACKAGE_STAMPEL_TOOLS=y)" ||
+  fail "Buildroot's tools option does not install the tools"
+grep -q '^CONF_OPTS=.*-DSTAMPEL_INSTALL_LIBRARY=ON' <<<"$br_vars" || fail "Buildroot does not stage the library"
 # Linked statically, the package declares what the daemon carries.
 br_static=$(br show BR2_PACKAGE_STAMPEL_STATIC=y)
 grep -q '^CONF_OPTS=.*-DSTAMPEL_STATIC_LIBS=ON' <<<"$br_static" || fail "Buildroot's static option does not link statically"
@@ -289,14 +310,54 @@ for dep in freetype libpng; do
   grep -qi "select BR2_PACKAGE_$dep\$" packaging/buildroot/stampel/Config.in ||
     fail "Config.in does not select BR2_PACKAGE_${dep^^}"
 done
-# STAMPEL_STATIC_LIBS is Buildroot's option and Yocto's PACKAGECONFIG.
-br_opts=$(sed -n 's/^CONF_OPTS=//p' <<<"$br_vars" | tr ' ' '\n' | grep -v '^-DSTAMPEL_STATIC_LIBS=' | sort)
+# The options of Config.in: every one stampel.mk reads is defined there, the
+# resource tree is explained, and the streams' default is the defaults
+# file's.
+grep -o 'BR2_PACKAGE_STAMPEL[A-Z_]*' packaging/buildroot/stampel/stampel.mk | sort -u | while IFS= read -r option; do
+  grep -q "^config $option\$" packaging/buildroot/stampel/Config.in || echo "$option"
+done >"$work/br-undefined"
+[ ! -s "$work/br-undefined" ] || fail "Config.in does not define $(tr '\n' ' ' <"$work/br-undefined")"
+
+grep -q 'resource tree' packaging/buildroot/stampel/Config.in || fail "Config.in's help does not explain the resource tree"
+br_default_streams=$(sed -n '/^config BR2_PACKAGE_STAMPEL_STREAMS$/,/^config /s/^\tdefault "\(.*\)"$/\1/p' \
+  packaging/buildroot/stampel/Config.in)
+grep -qx "STAMPEL_STREAMS=\"$br_default_streams\"" "$work/br-sysv/etc/default/stampel" ||
+  fail "Buildroot's default streams ($br_default_streams) are not the defaults file's"
+# The streams chosen reach the defaults file, with both init systems; a
+# value that is not numbers from 0 to 7 joined by commas stops the build.
+br sysv systemd TARGET_DIR="$work/br-streams" BR2_PACKAGE_STAMPEL_STREAMS='"0,2,5"'
+if [ "$(grep -c '^STAMPEL_STREAMS=' "$work/br-streams/etc/default/stampel")" != 1 ] ||
+  ! grep -qx 'STAMPEL_STREAMS="0,2,5"' "$work/br-streams/etc/default/stampel"; then
+  fail "Buildroot's streams option does not reach etc/default/stampel"
+fi
+# shellcheck disable=SC2016 # make's own $(shell ...), not the shell's
+for bad in '"0;reboot"' '"0, 1"' '"0,,1"' '"1,"' '"8"' '"-1"' '""' '"0,1,2,3,4,5,6,7,0"' '"$(shell id)"'; do
+  said=$(br show BR2_PACKAGE_STAMPEL_STREAMS="$bad" 2>&1) &&
+    fail "Buildroot takes the streams $bad"
+  grep -q 'BR2_PACKAGE_STAMPEL_STREAMS' <<<"$said" || fail "Buildroot's refusal of the streams $bad does not name the option: $said"
+done
+# Disabled, the package stops no build whatever its options hold.
+br show BR2_PACKAGE_STAMPEL= BR2_PACKAGE_STAMPEL_STREAMS='"bad"' >/dev/null 2>&1 ||
+  fail "a disabled Buildroot package refuses its options"
+# A configuration file is installed as etc/stampel.conf; none by default; a
+# missing one stops the build.
+if grep -q 'STAMPEL_INSTALL_CONFIG_FILE' <<<"$br_vars"; then fail "Buildroot installs a configuration file by default"; fi
+br post-install TARGET_DIR="$work/br-conf" BR2_PACKAGE_STAMPEL_CONFIG_FILE='"docs/examples/stampel.conf"'
+cmp -s docs/examples/stampel.conf "$work/br-conf/etc/stampel.conf" ||
+  fail "Buildroot's configuration file option does not install etc/stampel.conf"
+said=$(br show BR2_PACKAGE_STAMPEL_CONFIG_FILE='"no/such/stampel.conf"' 2>&1) &&
+  fail "Buildroot takes a configuration file that does not exist"
+grep -q 'no/such/stampel.conf' <<<"$said" || fail "Buildroot's refusal of a missing configuration file does not name it"
+# STAMPEL_STATIC_LIBS is Buildroot's option and Yocto's PACKAGECONFIG, and
+# the tools are Buildroot's option and Yocto's package.
+br_opts=$(sed -n 's/^CONF_OPTS=//p' <<<"$br_vars" | tr ' ' '\n' |
+  grep -Ev '^-DSTAMPEL_(STATIC_LIBS|INSTALL_TOOLS)=' | sort)
 
 # Buildroot's copy of the checkout (the local site method), with the rsync
 # command Buildroot runs: only the sources, every tracked file and no build
 # folder.
 if ! command -v rsync >/dev/null; then
-  echo "packaging: rsync is not installed; Buildroot's copy of the sources not checked"
+  fail "rsync is not installed (make device installs it): Buildroot's copy of the sources cannot be checked"
 else
   br rsync-source DEST="$work/br-source"
   missing=$(git ls-files | while IFS= read -r f; do
@@ -313,28 +374,50 @@ else
     "(the checkout with its build folders: $(du -sh --exclude=.git . | cut -f1))"
 fi
 
-# Yocto: one recipe, named for the version, with the licence's checksum, the
-# same CMake options, both init systems' classes and the files they name.
-recipes=(packaging/yocto/stampel_*.bb)
-[ "${#recipes[@]}" = 1 ] || fail "packaging/yocto holds ${#recipes[@]} recipes, not one"
+# Yocto: the layer read as BitBake would (packaging/check_yocto_layer.py:
+# its statements, layer.conf, the recipe's source, licences, run-time
+# dependencies and, given a device build, which package each installed file
+# lands in); where BitBake and openembedded-core are at hand
+# (STAMPEL_OE_INIT names oe-init-build-env), bitbake-layers parses it too.
+# Then what the shell sees: the same CMake options as Buildroot, both init
+# systems' classes and the files they name.
+layer=packaging/yocto/meta-stampel
+recipes=("$layer"/recipes-*/*/stampel_*.bb)
 yocto=${recipes[0]}
 echo "yocto: $yocto"
-[ "$yocto" = "packaging/yocto/stampel_$version.bb" ] || fail "the Yocto recipe is not named stampel_$version.bb"
-grep -qx "PV = \"$version\"" "$yocto" || fail "the Yocto recipe's PV is not $version"
-grep -q '^LICENSE = "MIT & GPL-2.0-only' "$yocto" || fail "the Yocto recipe's LICENSE is not MIT & GPL-2.0-only"
-grep -q "^LICENSE = .*'static', '.*FTL & LGPL-2.1-or-later" "$yocto" ||
-  fail "the Yocto recipe does not declare FTL and LGPL-2.1-or-later when linked statically"
+yocto_args=()
+if [ -n "$build" ] && grep -qx 'STAMPEL_PLATFORM:STRING=device' "$build/CMakeCache.txt"; then
+  # ${D} as the recipe's cmake install leaves it: prefix /usr, everything
+  # but the project's own init files, which the recipe installs itself.
+  ystage="$work/stage-yocto"
+  for component in Unspecified man doc tools library; do
+    DESTDIR="$ystage" cmake --install "$build" --prefix /usr --component "$component" >/dev/null
+  done
+  yocto_args=(--stage "$ystage" --libdir "$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$build/CMakeCache.txt")")
+fi
+if ! command -v python3 >/dev/null; then
+  fail "python3 is not installed (make device installs it): the Yocto layer cannot be read"
+elif ! python3 packaging/check_yocto_layer.py "$layer" "$version" "${yocto_args[@]}"; then
+  fail "the Yocto layer does not read as BitBake would take it"
+fi
+if [ -n "${STAMPEL_OE_INIT:-}" ]; then
+  # shellcheck disable=SC1090 # openembedded-core's own script
+  if ! (source "$STAMPEL_OE_INIT" "$work/oe-build" >/dev/null &&
+    bitbake-layers add-layer "$OLDPWD/$layer" && bitbake-layers show-recipes stampel) >"$work/oe.log" 2>&1; then
+    tail -n 20 "$work/oe.log"
+    fail "bitbake-layers does not take the layer"
+  else
+    echo "yocto: bitbake-layers parses the layer and shows its recipe"
+  fi
+else
+  echo "yocto: STAMPEL_OE_INIT is not set: bitbake-layers not run (the layer was read above)"
+fi
+yocto_opts=$(sed -n 's/^EXTRA_OECMAKE = "\(.*\)"$/\1/p' "$yocto" | tr ' ' '\n' |
+  grep -Ev '^-DSTAMPEL_INSTALL_TOOLS=' | sort)
+[ "$br_opts" = "$yocto_opts" ] || fail "Buildroot and Yocto pass different CMake options"
+grep -q '^EXTRA_OECMAKE = .*-DSTAMPEL_INSTALL_TOOLS=ON' "$yocto" || fail "the Yocto recipe leaves stampel-tools empty"
 grep -q '^PACKAGECONFIG\[static\] = "-DSTAMPEL_STATIC_LIBS=ON,-DSTAMPEL_STATIC_LIBS=OFF"$' "$yocto" ||
   fail "the Yocto recipe has no PACKAGECONFIG static"
-grep -q "^LIC_FILES_CHKSUM = \"file://LICENSE;md5=$license_md5 " "$yocto" ||
-  fail "the Yocto recipe's LIC_FILES_CHKSUM is not LICENSE's md5 $license_md5"
-grep -q "file://LICENSES/GPL-2.0;md5=$(md5sum LICENSES/GPL-2.0 | cut -d' ' -f1)\"" "$yocto" ||
-  fail "the Yocto recipe's LIC_FILES_CHKSUM lacks LICENSES/GPL-2.0's md5"
-if grep -q 'AUTOREV' "$yocto"; then fail "the Yocto recipe follows AUTOREV instead of a pinned SRCREV"; fi
-grep -q '^SRCREV ?= ' "$yocto" || fail "the Yocto recipe has no SRCREV to set"
-yocto_opts=$(sed -n 's/^EXTRA_OECMAKE = "\(.*\)"$/\1/p' "$yocto" | tr ' ' '\n' | sort)
-[ "$br_opts" = "$yocto_opts" ] || fail "Buildroot and Yocto pass different CMake options"
-grep -q '^inherit cmake pkgconfig update-rc.d systemd$' "$yocto" || fail "the Yocto recipe lacks its classes"
 grep -q '^DEPENDS = "freetype libpng"$' "$yocto" || fail "the Yocto recipe's DEPENDS changed"
 init_name=$(sed -n 's/^INITSCRIPT_NAME = "\(.*\)"$/\1/p' "$yocto")
 grep -q "init.d/$init_name\$" "$yocto" || fail "the Yocto recipe installs no init.d/$init_name"
@@ -354,17 +437,21 @@ for opt in $br_opts; do
   [ "$name" = BUILD_TESTING ] && continue  # from include(CTest)
   # Both files named to grep: "cat | grep -q" fails under pipefail when grep
   # stops reading early.
-  grep -Eq "(option|set)\\(${name}[ )]" CMakeLists.txt packaging/CMakeLists.txt ||
+  grep -Eq "(option|set)\\(${name}([ )]|$)" CMakeLists.txt packaging/CMakeLists.txt ||
     fail "the packages set $name, which the project does not define"
 done
 
 # A staged install of a built folder, with its own prefix: what the
-# packages ship.
+# packages ship. The tools and the library are there only when the build
+# asks for them (STAMPEL_INSTALL_TOOLS, STAMPEL_INSTALL_LIBRARY: off in a
+# device build); either way their components install them on their own.
 if [ -n "$build" ]; then
   stage="$work/stage"
   DESTDIR="$stage" cmake --install "$build" >/dev/null
   cache() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
   inst_prefix=$(cache CMAKE_INSTALL_PREFIX)
+  # lib, or lib/<multiarch triplet> with the prefix /usr on Debian.
+  libdir=$(cache CMAKE_INSTALL_LIBDIR)
   root="$stage$inst_prefix"
   if [ "$(cache STAMPEL_PLATFORM)" = device ]; then
     daemon=sbin/stampel
@@ -375,22 +462,45 @@ if [ -n "$build" ]; then
   fi
   # The daemon's man page has its name.
   page=share/man/man8/$(basename "$daemon").8
-  expect=("$daemon" lib/libtext2bitmap.a include/text2bitmap.h "$page"
-    share/man/man5/stampel.conf.5 share/doc/stampel/stampel.conf.example)
+  expect=("$daemon" "$page" share/man/man5/stampel.conf.5 share/doc/stampel/stampel.conf.example)
+  tools=()
+  for dir in tools/*/; do
+    tool=stampel-$(basename "$dir")
+    if [ ! -f "$dir/CMakeLists.txt" ] || [ "$tool" = stampel-common ]; then continue; fi
+    tools+=("bin/$tool" "share/man/man1/$tool.1")
+  done
+  library=("$libdir/libtext2bitmap.a" include/text2bitmap.h "$libdir/pkgconfig/text2bitmap.pc"
+    "$libdir/cmake/text2bitmap/text2bitmapConfig.cmake" "$libdir/cmake/text2bitmap/text2bitmapConfigVersion.cmake")
+  # $1: ON or OFF, $2: the option; the files it installs follow.
+  expect_when() {
+    local wanted=$1 option=$2
+    shift 2
+    if [ "$wanted" = ON ]; then
+      expect+=("$@")
+    else
+      for f in "$@"; do
+        if [ -e "$root/$f" ]; then fail "$inst_prefix/$f is installed with $option off"; fi
+      done
+    fi
+  }
+  expect_when "$(cache STAMPEL_INSTALL_TOOLS)" STAMPEL_INSTALL_TOOLS "${tools[@]}"
+  expect_when "$(cache STAMPEL_INSTALL_LIBRARY)" STAMPEL_INSTALL_LIBRARY "${library[@]}"
   for other in share/man/man8/stampel.8 share/man/man8/stampel-sim.8; do
     if [ "$other" != "$page" ] && [ -e "$root/$other" ]; then fail "the staged install holds $other beside $daemon"; fi
   done
   if [ -f "$root/$page" ]; then
     grep -q "^$(basename "$daemon") \\\\- " "$root/$page" || fail "$page does not name $(basename "$daemon")"
   fi
-  for dir in tools/*/; do
-    tool=stampel-$(basename "$dir")
-    if [ ! -f "$dir/CMakeLists.txt" ] || [ "$tool" = stampel-common ]; then continue; fi
-    expect+=("share/man/man1/$tool.1")
-    expect+=("bin/$tool")
-  done
   for f in "${expect[@]}"; do
     [ -f "$root/$f" ] || fail "a staged install lacks $inst_prefix/$f"
+  done
+  # Their components install the tools and the library whatever the options.
+  parts="$work/stage-parts"
+  for component in tools library; do
+    DESTDIR="$parts" cmake --install "$build" --component "$component" >/dev/null
+  done
+  for f in "${tools[@]}" "${library[@]}"; do
+    [ -f "$parts$inst_prefix/$f" ] || fail "the components tools and library lack $inst_prefix/$f"
   done
   if [ "$(cache STAMPEL_PLATFORM)" != device ]; then
     if [ -n "$(find "$stage" -name S95stampel -o -name stampel.service)" ]; then
@@ -434,11 +544,8 @@ if [ -n "$build" ]; then
   fi
   # The library's pkg-config file and CMake package, used by a program of
   # the build machine (a cross build's library does not link here).
-  for f in lib/pkgconfig/text2bitmap.pc lib/cmake/text2bitmap/text2bitmapConfig.cmake \
-    lib/cmake/text2bitmap/text2bitmapConfigVersion.cmake; do
-    [ -f "$root/$f" ] || fail "a staged install lacks $inst_prefix/$f"
-  done
-  if [ -z "$machine" ] && [ -f "$root/lib/pkgconfig/text2bitmap.pc" ]; then
+  t2b_root="$parts$inst_prefix"
+  if [ -z "$machine" ] && [ -f "$t2b_root/$libdir/pkgconfig/text2bitmap.pc" ]; then
     consumer="$work/consumer"
     mkdir -p "$consumer"
     cat >"$consumer/use.cpp" <<'CPP'
@@ -455,11 +562,11 @@ CMAKE
     sed -i "s/@VERSION@/$version/" "$consumer/CMakeLists.txt"
     # shellcheck disable=SC2046 # pkg-config's words are meant to be split
     if ! g++ -o "$consumer/use-pc" "$consumer/use.cpp" \
-      $(PKG_CONFIG_PATH="$root/lib/pkgconfig" pkg-config --define-prefix --cflags --libs text2bitmap) 2>"$consumer/pc.log"; then
+      $(PKG_CONFIG_PATH="$t2b_root/$libdir/pkgconfig" pkg-config --define-prefix --cflags --libs text2bitmap) 2>"$consumer/pc.log"; then
       cat "$consumer/pc.log"
       fail "a program does not build with pkg-config text2bitmap"
     fi
-    if ! { cmake -S "$consumer" -B "$consumer/build" -DCMAKE_PREFIX_PATH="$root" &&
+    if ! { cmake -S "$consumer" -B "$consumer/build" -DCMAKE_PREFIX_PATH="$t2b_root" &&
       cmake --build "$consumer/build"; } >"$consumer/cmake.log" 2>&1; then
       tail -n 20 "$consumer/cmake.log"
       fail "a program does not build with find_package(text2bitmap)"
@@ -507,7 +614,26 @@ check_readme_commands() {
   if [ -n "$(find "$(dirname "$cache")/bin" -name 'stampel_*_tests' 2>/dev/null)" ]; then
     fail "README '$name': the device build built tests"
   fi
+  # Only what the camera runs: the tools, the library and its header stay on
+  # the build machine.
+  local extra
+  extra=$(cd "$copy/rootfs" && find . \( -name 'stampel-*' -o -name 'libtext2bitmap*' -o -name 'text2bitmap*' \) |
+    sed 's|^\./|/|' | head -n 5)
+  [ -z "$extra" ] || fail "README '$name': the camera's tree holds files of the build machine: $extra"
   echo "packaging: README '$name': $((SECONDS - start)) s, daemon for $got, $(stat -c %s "$daemon") bytes stripped"
+  # make device afterwards in the same copy reuses build-device, which the
+  # native commands configured for /usr; its checks must pass all the same
+  # (without running the README's commands once more).
+  if [ "$name" = native ]; then
+    start=$SECONDS
+    if ! (cd "$copy" && STAMPEL_CHECK_README=0 make device JOBS="$(nproc)") >"$work/readme-then-device.log" 2>&1; then
+      grep '^packaging: ' "$work/readme-then-device.log" | tail -n 20
+      tail -n 10 "$work/readme-then-device.log"
+      fail "make device fails after the README's native commands"
+    else
+      echo "packaging: make device after the README's native commands passes ($((SECONDS - start)) s)"
+    fi
+  fi
 }
 if [ "${STAMPEL_CHECK_README:-1}" = 0 ]; then
   echo "packaging: STAMPEL_CHECK_README=0: the README's device commands not run"

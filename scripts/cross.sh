@@ -51,7 +51,7 @@ if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
 fi
 # nlohmann-json3-dev is header-only and of no architecture: the build
 # machine's package serves the target's tests and stampel-snapshot.
-bash scripts/install-deps.sh cmake pkg-config nlohmann-json3-dev fonts-dejavu-core fonts-dejavu-extra shellcheck qemu-user \
+bash scripts/install-deps.sh cmake pkg-config nlohmann-json3-dev fonts-dejavu-core fonts-dejavu-extra shellcheck rsync python3 qemu-user \
   "g++-$triple" "libfreetype-dev:$arch" "libpng-dev:$arch" "libgtest-dev:$arch" "libstdc++6:$arch"
 
 step "simulator backend: configure and build in $build"
