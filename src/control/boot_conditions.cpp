@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "control/resources.h"
+#include "control/service_notify.h"
 #include "platform/platform.h"
 #include "status/device_tree.h"
 
@@ -35,6 +36,7 @@ bool boot_conditions_say_exit() {
 }
 
 void exit_from_tick() {
+    service_leaving();
     release_all_resources();
     printf("*****Not in cpio fs and not auto mode,stampel_cpio auto mode exit,byebye\n");
     exit(0);

@@ -99,6 +99,11 @@ void service_still_starting() {
     if (manager_address_size != 0) service_still_starting_at(monotonic_ms());
 }
 
+void service_leaving() {
+    send_to_manager(ready_sent ? "STOPPING=1" : "READY=1\nSTOPPING=1");
+    ready_sent = true;
+}
+
 void service_pass_done_at(long long now_ms) {
     if (manager_address_size == 0) return;
     if (!ready_sent) {

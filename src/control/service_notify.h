@@ -13,6 +13,7 @@
 // - "EXTEND_TIMEOUT_USEC=20000000" at most every 5 s while start-up waits
 //   for the driver: a start that waits for a late driver is alive and keeps
 //   its start from timing out; one stuck in a call is not, and times out.
+// - "STOPPING=1" before the daemon leaves by itself.
 //
 // The times are milliseconds on the monotonic clock (core/monotonic_clock.h).
 #pragma once
@@ -31,6 +32,12 @@ void service_pass_done();
 // On each retry of a start-up wait, before READY=1: extends the start's
 // timeout, at most every 5 s.
 void service_still_starting();
+
+// Before the daemon leaves by itself with status 0 (outside the boot file
+// system): "STOPPING=1", with READY=1 first when the start is not over yet,
+// so that systemd takes the exit as the end of a service that ran rather
+// than as a start that broke off (which it would restart).
+void service_leaving();
 
 // The same at a given time (tests).
 void service_pass_done_at(long long now_ms);

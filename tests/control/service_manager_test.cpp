@@ -198,6 +198,25 @@ TEST(ServiceNotify, DaemonSaysReadyAfterItsFirstPassAndPetsFromItsLoop) {
     EXPECT_EQ(p.wait().exit_status, 0);
 }
 
+// A camera outside the boot file system with a boot mode of 1: the daemon
+// leaves at its first pass, and says so first, so that systemd takes a
+// service that ended, not a start that broke off.
+TEST(ServiceNotify, DaemonThatLeavesByItselfSaysSoBeforeItExits) {
+    TempSimRoot root;
+    write_test_camera(root, kStreams);
+    root.remove("etc/inittab");
+    root.write_file("proc/device-tree/kx_boot_mode", "1");
+    StandInManager manager(root.path() + "/notify");
+    ASSERT_TRUE(manager.bound());
+    RunningProgram p("stampel", {"-r", "-s", "0"},
+                     {"STAMPEL_SIM_ROOT=" + root.path(), "NOTIFY_SOCKET=" + manager.address()});
+    const ProgramResult r = p.wait();
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_NE(r.out.find("stampel_cpio auto mode exit,byebye"), std::string::npos) << r.out;
+    EXPECT_EQ(manager.next(kNow), "READY=1\nSTOPPING=1");
+    EXPECT_EQ(manager.next(kNow), "");
+}
+
 // Waiting for a late driver, the start is extended; READY=1 comes once the
 // driver is there and a pass has run.
 TEST(ServiceNotify, DaemonExtendsItsStartWhileWaitingForTheDriver) {
