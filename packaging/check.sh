@@ -560,9 +560,13 @@ add_executable(use use.cpp)
 target_link_libraries(use PRIVATE text2bitmap::text2bitmap)
 CMAKE
     sed -i "s/@VERSION@/$version/" "$consumer/CMakeLists.txt"
+    # The staged prefix stands in for the configured one. (--define-prefix
+    # guesses the prefix from the file's place, which fails for a library
+    # folder of two levels, lib/<triplet>.)
     # shellcheck disable=SC2046 # pkg-config's words are meant to be split
     if ! g++ -o "$consumer/use-pc" "$consumer/use.cpp" \
-      $(PKG_CONFIG_PATH="$t2b_root/$libdir/pkgconfig" pkg-config --define-prefix --cflags --libs text2bitmap) 2>"$consumer/pc.log"; then
+      $(PKG_CONFIG_PATH="$t2b_root/$libdir/pkgconfig" pkg-config --define-variable=prefix="$t2b_root" \
+        --cflags --libs text2bitmap) 2>"$consumer/pc.log"; then
       cat "$consumer/pc.log"
       fail "a program does not build with pkg-config text2bitmap"
     fi
@@ -593,6 +597,12 @@ check_readme_commands() {
   git ls-files -z --cached --others --exclude-standard | while IFS= read -r -d '' f; do
     [ -e "$f" ] && printf '%s\0' "$f"
   done | tar --null -T - -cf - | tar -xf - -C "$copy"
+  # A repository of its own, as a clone is (the checks of make device list
+  # the sources with git).
+  if ! { git -C "$copy" init -q && git -C "$copy" add -A &&
+    git -C "$copy" -c user.name=check -c user.email=check@localhost commit -qm "the checkout's files"; }; then
+    fail "the copy of the checkout cannot be made a repository"
+  fi
   echo "packaging: README device commands '$name' in a copy of the checkout:"
   while IFS= read -r line; do echo "  \$ $line"; done <<<"$commands"
   local log="$work/readme-$name.log" start=$SECONDS

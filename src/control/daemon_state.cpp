@@ -4,6 +4,7 @@
 
 #include "control/boot_conditions.h"
 #include "control/resources.h"
+#include "control/service_notify.h"
 #include "control/stream_faults.h"
 #include "control/stream_readiness.h"
 #include "control/tick_timer.h"
@@ -33,6 +34,7 @@ void reset_daemon_state() {
     fastosd_compose_reset();
     view_memory_reset();
     boot_conditions_reset();
+    service_notify_reset();
     overlay_buffer_reset();
     record_check_reset();
     text_clut_reset();
