@@ -6,6 +6,7 @@
 #include "control/config_start.h"
 #include "control/main_loop.h"
 #include "control/start_up.h"
+#include "overlay/buffer/area_memory.h"
 #include "stampel_version.h"
 
 // The release this binary was built from, for `strings stampel` on a camera
@@ -45,5 +46,10 @@ int main(int argc, char** argv) {
     // Every termination signal since the start, and from now on, is taken
     // from the signalfd: it ends the daemon with its overlays hidden.
     if (take_signals_synchronously() < 0) return kExitStartFailed;
+    // The areas' memory is the daemon's largest table. Written through once
+    // now, it is resident from the start: memory then stays what it is for
+    // the daemon's life, whichever streams and areas a later fault brings
+    // into use, and a camera short of memory finds out at start.
+    area_memory_reset();
     return stampel_main(argc, argv);
 }

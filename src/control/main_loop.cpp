@@ -120,6 +120,10 @@ void run_until_stopped(const Stamp& stamp) {
     start_tick_timer();
     // Made after start-up has set the clock: only later steps count.
     const int step_fd = platform_clock_step_fd();
+    // Opened now rather than when a stream first waits on a cause, so that
+    // the daemon's descriptors stay the same for its whole life; until a
+    // stream waits, nothing polls it.
+    platform_driver_change_fd();
     while (daemon_running()) {
         struct pollfd waits[4] = {{signal_fd, POLLIN, 0}, {step_fd, POLLIN, 0}};
         // While a stream waits on a cause that was said: what can end it.
