@@ -64,9 +64,28 @@ if(_stampel_static)
   install(FILES ${CMAKE_SOURCE_DIR}/LICENSES/LGPL-2.1 DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/stampel)
 endif()
 
-# Links program `target` statically when static linking is on.
+# Linked dynamically, the daemon still carries the C++ runtime (libstdc++
+# and libgcc, under the GCC Runtime Library Exception, which lets a program
+# of any licence include them): most of a dynamic start is the loader
+# relocating libstdc++.so.6, and the daemon uses little of it. FreeType and
+# the C library stay the image's own. Linked as needed, with the loader's
+# GNU hash table and an optimised symbol table, the loader does no more
+# than the daemon needs.
+set(_stampel_static_cxx OFF)
+if(STAMPEL_STATIC_CXX_RUNTIME AND NOT _stampel_static AND NOT STAMPEL_SANITIZE AND NOT STAMPEL_FUZZ
+   AND NOT STAMPEL_LEAK_CHECK AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(_stampel_static_cxx ON)
+  install(FILES ${CMAKE_SOURCE_DIR}/packaging/notices/THIRD-PARTY-NOTICES.cxx-runtime
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/stampel RENAME THIRD-PARTY-NOTICES)
+endif()
+
+# Links program `target` statically when static linking is on; otherwise
+# with the C++ runtime inside it when that is on.
 function(stampel_static_runtime target)
   if(_stampel_static)
     target_link_options(${target} PRIVATE -static)
+  elseif(_stampel_static_cxx)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc
+                        -Wl,--as-needed -Wl,-O1 -Wl,--hash-style=gnu)
   endif()
 endfunction()

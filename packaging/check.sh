@@ -520,11 +520,22 @@ if [ -n "$build" ]; then
     # statically, with the notices of what it carries.
     notices="$root/share/doc/stampel/THIRD-PARTY-NOTICES"
     if readelf -d "$root/$daemon" | grep -q '(NEEDED)'; then
-      for lib in libfreetype.so libstdc++.so; do
-        readelf -d "$root/$daemon" | grep -q "Shared library: \[$lib" || fail "the dynamic daemon does not load $lib"
-      done
-      if [ -e "$notices" ]; then fail "a dynamically linked daemon installs third-party notices"; fi
-      echo "packaging: the staged daemon is linked dynamically"
+      readelf -d "$root/$daemon" | grep -q "Shared library: \[libfreetype.so" ||
+        fail "the dynamic daemon does not load libfreetype.so"
+      if [ "$(cache STAMPEL_STATIC_CXX_RUNTIME)" = ON ]; then
+        # The C++ runtime inside, with its notice.
+        if readelf -d "$root/$daemon" | grep -q "Shared library: \[libstdc++.so"; then
+          fail "the daemon loads libstdc++.so although STAMPEL_STATIC_CXX_RUNTIME is on"
+        fi
+        grep -q "GCC Runtime Library Exception" "$notices" 2>/dev/null ||
+          fail "a daemon carrying the C++ runtime installs no notice naming the GCC Runtime Library Exception"
+        echo "packaging: the staged daemon is linked dynamically, with the C++ runtime inside and its notice"
+      else
+        readelf -d "$root/$daemon" | grep -q "Shared library: \[libstdc++.so" ||
+          fail "the dynamic daemon does not load libstdc++.so"
+        if [ -e "$notices" ]; then fail "a dynamically linked daemon installs third-party notices"; fi
+        echo "packaging: the staged daemon is linked dynamically"
+      fi
     else
       [ "$(cache STAMPEL_STATIC_LIBS)" = ON ] || fail "the daemon is linked statically without STAMPEL_STATIC_LIBS"
       if [ ! -f "$notices" ]; then

@@ -15,6 +15,7 @@
 #include "control/service_notify.h"
 #include "control/tick_timer.h"
 #include "control/update_tick.h"
+#include "overlay/buffer/area_memory.h"
 #include "overlay/buffer/overlay_buffer.h"
 #include "platform/platform.h"
 
@@ -124,6 +125,7 @@ void run_until_stopped(const Stamp& stamp) {
     // the daemon's descriptors stay the same for its whole life; until a
     // stream waits, nothing polls it.
     platform_driver_change_fd();
+    keep_area_memory_resident();
     while (daemon_running()) {
         struct pollfd waits[4] = {{signal_fd, POLLIN, 0}, {step_fd, POLLIN, 0}};
         // While a stream waits on a cause that was said: what can end it.

@@ -48,7 +48,8 @@ STAMPEL_LICENSE += , FTL (FreeType, linked in), LGPL-2.1+ (glibc, linked in), \
 	GPL-3.0+ with GCC-exception-3.1 (libstdc++, linked in)
 STAMPEL_LICENSE_FILES += packaging/notices/THIRD-PARTY-NOTICES.static LICENSES/LGPL-2.1
 else
-STAMPEL_CONF_OPTS += -DSTAMPEL_STATIC_LIBS=OFF
+# The image's libstdc++.so.6, as its other C++ programs load it.
+STAMPEL_CONF_OPTS += -DSTAMPEL_STATIC_LIBS=OFF -DSTAMPEL_STATIC_CXX_RUNTIME=OFF
 endif
 
 ifeq ($(BR2_PACKAGE_STAMPEL_TOOLS),y)

@@ -40,6 +40,14 @@ void forget_every_text() {
         for (AreaMemory& m : stream) m.text_valid = false;
 }
 
+void keep_area_memory_resident() {
+    // One byte a page written with its own value: the contents stay, the
+    // page becomes the process's own.
+    constexpr size_t kPage = 4096;
+    volatile unsigned char* bytes = reinterpret_cast<volatile unsigned char*>(&memories[0][0]);
+    for (size_t at = 0; at < sizeof memories; at += kPage) bytes[at] = bytes[at];
+}
+
 void area_memory_reset() {
     for (auto& stream : memories)
         for (AreaMemory& m : stream) m = AreaMemory{};

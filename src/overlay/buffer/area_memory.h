@@ -113,6 +113,12 @@ void forget_stream(int stream);
 // changed): each is composed afresh on its next pass.
 void forget_every_text();
 
+// Makes the whole table resident, whatever it holds. It is the daemon's
+// largest: written through once, early, memory then stays what it is for
+// the daemon's life, whichever streams and areas a later fault brings into
+// use, and a camera short of memory finds out at start.
+void keep_area_memory_resident();
+
 // Forgets everything without touching the records, releasing every picture
 // the areas hold, as at process start.
 void area_memory_reset();

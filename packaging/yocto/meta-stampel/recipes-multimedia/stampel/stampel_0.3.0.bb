@@ -47,7 +47,10 @@ inherit cmake pkgconfig update-rc.d systemd
 # The real driver backend, no tests or benchmarks; the init script and the
 # unit are installed below, for the init systems of the distribution. The
 # tools and the library are installed and then split into their packages.
-EXTRA_OECMAKE = "-DSTAMPEL_PLATFORM=device -DBUILD_TESTING=OFF -DSTAMPEL_BENCH=OFF -DSTAMPEL_INSTALL_INIT=OFF -DSTAMPEL_INSTALL_SYSTEMD=OFF -DSTAMPEL_INSTALL_LIBRARY=ON -DSTAMPEL_INSTALL_TOOLS=ON"
+# The daemon loads the image's libstdc++.so.6 as the image's other C++
+# programs do, so that the distribution's licence and update tracking see
+# it.
+EXTRA_OECMAKE = "-DSTAMPEL_PLATFORM=device -DBUILD_TESTING=OFF -DSTAMPEL_BENCH=OFF -DSTAMPEL_INSTALL_INIT=OFF -DSTAMPEL_INSTALL_SYSTEMD=OFF -DSTAMPEL_INSTALL_LIBRARY=ON -DSTAMPEL_INSTALL_TOOLS=ON -DSTAMPEL_STATIC_CXX_RUNTIME=OFF"
 
 # Linked against the image's FreeType and C++ runtime by default. "static"
 # links them and the C library into the daemon (it needs the static
