@@ -74,6 +74,18 @@ int BenchCamera::pass() {
     return result < 0 ? -1 : 0;
 }
 
+int BenchCamera::pass_same_second() {
+    sim_clock_fix(clock_);
+    const int result =
+        freetype_ ? update_all_overlay(stamp_, !submitted_) : update_all_overlay_same_fastosd(stamp_, !submitted_);
+    return result < 0 ? -1 : 0;
+}
+
+void BenchCamera::clock_before_midnight(int days) {
+    constexpr long kDay = 86400;
+    clock_ = (clock_ / kDay + days) * kDay + kDay - 1;
+}
+
 void BenchCamera::refresh_view() {
     const FrameSize frame{1920, 1080};
     const int res_index = resolution_index(frame.width, frame.height);

@@ -21,6 +21,11 @@ public:
     bool ready() const { return ready_; }
     // A whole pass, driver requests included, with the clock one second on.
     int pass();
+    // A whole pass with the clock where it was: nothing shown changes.
+    int pass_same_second();
+    // Sets the clock to the last second of the day, `days` days on, without
+    // a pass: the next pass() crosses midnight (time, date and moon).
+    void clock_before_midnight(int days);
     // The stream's composition only, of the view as the last refresh_view()
     // computed it.
     int compose();

@@ -8,7 +8,10 @@
 # 1. Steady passes of a simulated 1080p stream inside one process
 #    (bench/pass_profile.cpp), PASSES of each, each mode without a
 #    configuration and with one (mode+conf: a time zone with summer time,
-#    day-first date, a camera name and, in the FreeType mode, outlined text).
+#    day-first date, a camera name and, in the FreeType mode, outlined text),
+#    whole passes where nothing shown changed (pass-still) and passes that
+#    cross midnight (pass-midnight), and the whole pass with the 12-hour
+#    clock and a time zone (+12h).
 # 2. The daemon itself, black-box, against the simulated camera of
 #    stampel-mkroot (two streams, 720p and 1080p), in each mode: it runs under
 #    callgrind for SHORT_S and for LONG_S seconds (default 15 and 45); the
@@ -47,15 +50,20 @@ trap 'rm -rf "$out"' EXIT
 
 total_of() { grep -E '^(summary|totals):' "$1" | head -1 | awk '{print $2}'; }
 
-[ "$daemon_only" = 1 ] || printf '%-10s %-14s %16s\n' mode measured instructions/pass
+[ "$daemon_only" = 1 ] || printf '%-13s %-14s %16s\n' mode measured instructions/pass
 for mode in fastosd freetype; do
   [ "$daemon_only" = 1 ] && break
-  for config in "" configured; do
-    for what in pass compose-time compose-all; do
+  for config in "" configured twelve-hour; do
+    for what in pass pass-still pass-midnight compose-time compose-all; do
+      # The 12-hour clock with a zone: its whole pass is what it costs.
+      [ "$config" = twelve-hour ] && [ "$what" != pass ] && continue
       valgrind --tool=callgrind --callgrind-out-file="$out/cg" --toggle-collect='*profiled_passes*' \
         "$build/bin/stampel_pass_profile" "$mode" "$what" "$passes" $config 2>"$out/log" || {
         cat "$out/log"; exit 1; }
-      printf '%-10s %-14s %16d\n' "$mode${config:+"+conf"}" "$what" $(($(total_of "$out/cg") / passes))
+      label=$mode
+      [ "$config" = configured ] && label=$mode+conf
+      [ "$config" = twelve-hour ] && label=$mode+12h
+      printf '%-13s %-14s %16d\n' "$label" "$what" $(($(total_of "$out/cg") / passes))
     done
   done
 done
@@ -68,7 +76,7 @@ if [ "$daemon_only" != 1 ] && "$build/bin/stampel_pass_profile" sdl-ttf-all 1 >/
       "$build/bin/stampel_pass_profile" "$what" "$passes" 2>"$out/log" || { cat "$out/log"; exit 1; }
     n=$(($(total_of "$out/cg") / passes))
     [ "$what" = sdl-ttf-all ] && anchor_all=$n
-    printf '%-10s %-14s %16d\n' anchor "$what" "$n"
+    printf '%-13s %-14s %16d\n' anchor "$what" "$n"
   done
 fi
 
