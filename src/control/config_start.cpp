@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include "control/command_line.h"
-#include "control/start_up.h"
 #include "core/config_file.h"
 #include "core/resolutions.h"
 #include "core/shown_bytes.h"

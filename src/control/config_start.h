@@ -5,6 +5,10 @@
 
 #include "core/stamp.h"
 
+// The exit status of --check-config or --print-config asked for something
+// it cannot answer (no FILE, --root alone, an option the daemon refuses).
+constexpr int kExitUsageError = 2;
+
 // Reads the file that --config named (the stamp's `config_path`), or else
 // /etc/stampel.conf when there is one (silently nothing when there is none),
 // into the stamp's configuration. In the same-as-fast-OSD mode a date order,

@@ -9,9 +9,6 @@ constexpr int kExitNormal = 0;
 // or a stream's overlay could not be hidden at the end.
 constexpr int kExitFailure = 1;
 constexpr int kExitStartFailed = 255;
-// --check-config or --print-config asked for something it cannot answer
-// (no FILE, --root alone, an option the daemon refuses).
-constexpr int kExitUsageError = 2;
 
 // Runs the daemon; the signals must already be taken synchronously
 // (take_signals_synchronously). Returns the process's exit status.
