@@ -115,7 +115,7 @@ const char* const kTextNames[kTextItemCount] = {"camera id", "Fahrenheit reading
 int check_texts_fit(const Stamp& stamp, const char* path, int res_index, const FontResource& set) {
     ShownStatus status{};
     update_datetime_moonphase_info_at(stamp.config, 0, platform_time(), &status.time);
-    // Three characters: the widest reading the sensor's table gives.
+    // Three characters, the most a reading of the sensor's table has.
     snprintf(status.sensors.fahrenheit, sizeof status.sensors.fahrenheit, "%s", "-22");
     snprintf(status.sensors.celsius, sizeof status.sensors.celsius, "%s", "-30");
     status.sensors.battery_icon = 0;
@@ -137,12 +137,17 @@ int check_texts_fit(const Stamp& stamp, const char* path, int res_index, const F
             char character[5];
             character_at(text.text + missing, character);
             char shown_character[shown_bytes_size(sizeof character)];
-            printf("%s: the glyph set for %s has no character \"%s\" of the %s \"%s\": a stream of that size "
-                   "fails its passes\n",
+            printf("%s: the glyph set for %s has no character \"%s\" of the %s \"%s\": the text is left out\n",
                    shown_path, r.name, show_text(character, shown_character, sizeof shown_character),
                    kTextNames[slot], shown_text);
             problems++;
-        } else if (!extent.fits_record || passes_right_edge(text.x, extent.width, r.width)) {
+        } else if (!extent.fits_record) {
+            printf("%s: the %s \"%s\" takes %u rows of %llu bytes, more than an overlay area holds: the passes of a "
+                   "%s stream fail\n",
+                   shown_path, kTextNames[slot], shown_text, static_cast<unsigned>(extent.rows),
+                   static_cast<unsigned long long>(extent.row_length), r.name);
+            problems++;
+        } else if (passes_right_edge(text.x, extent.width, r.width)) {
             printf("%s: the %s \"%s\" is %llu pixels wide at x %d: it passes the right edge of a %s stream and is "
                    "moved left onto it\n",
                    shown_path, kTextNames[slot], shown_text, static_cast<unsigned long long>(extent.width),

@@ -236,6 +236,18 @@ TEST(ConfigStart, CheckWithARootSaysMissingGlyphSetsAndTextsPastTheEdge) {
     // Without a root only the file is read.
     r = run_program("stampel", {"--check-config", path + "/lacks.conf"});
     EXPECT_EQ(r.exit_status, 0) << r.out;
+
+    // The boot loader's id is laid out too when no name replaces it: a
+    // character the sets lack leaves the text out of every stream.
+    root.write_file("proc/device-tree/kx_camraidstr", "Cam01");
+    r = run_program("stampel", {"--check-config", path + "/short.conf", "--root", path});
+    EXPECT_EQ(r.exit_status, 0) << r.out;  // the name replaces the id
+    r = run_program("stampel", {"--check-config", path + "/lacks.conf", "--root", path});
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_NE(r.out.find(path + "/lacks.conf: the glyph set for 1280x720 has no character \"a\" of the camera id "
+                                "\"Cam01\": the text is left out\n"),
+              std::string::npos)
+        << r.out;
 }
 
 // A quiet log leaves out the clock line of every pass and says a text moved
