@@ -16,8 +16,11 @@
 #include "overlay/fastosd/fastosd_layout.h"
 #include "overlay/fastosd/glyph_sets.h"
 #include "overlay/fastosd/glyph_text_area.h"
+#include "overlay/freetype/freetype_layout.h"
+#include "overlay/freetype/string_area.h"
 #include "platform/platform.h"
 #include "status/camera_id.h"
+#include "text2bitmap.h"
 #include "status/datetime_moon.h"
 
 namespace {
@@ -158,6 +161,49 @@ int check_texts_fit(const Stamp& stamp, const char* path, int res_index, const F
     return problems;
 }
 
+// The FreeType mode's texts of a stream of resolution `res_index` in the
+// stamp's font, each against its box. Says each one wider than its box, or
+// the font once when it cannot be had, and returns their number.
+int check_freetype_texts_fit(const Stamp& stamp, const char* path, int res_index, bool* font_said) {
+    ShownStatus status{};
+    update_datetime_moonphase_info_at(stamp.config, 0, platform_time(), &status.time);
+    snprintf(status.sensors.fahrenheit, sizeof status.sensors.fahrenheit, "%s", "-22");
+    snprintf(status.sensors.celsius, sizeof status.sensors.celsius, "%s", "-30");
+    status.sensors.battery_icon = 0;
+    status.camera_id = stamp.config.name_set ? stamp.config.camera_name : read_camera_id();
+    StreamView view{};
+    freetype_view(stamp, res_index, "", status, &view);
+    const FreeTypeFont font{stamp.font_path, stamp.config.outline_width};
+    char shown_path[shown_bytes_size(256)];
+    show_text(path, shown_path, sizeof shown_path);
+    int problems = 0;
+    for (int slot = 0; slot < kTextItemCount; slot++) {
+        const TextView& text = view.texts[slot];
+        if (!text.shown) continue;
+        char shown_text[shown_bytes_size(sizeof text.text)];
+        show_text(text.text, shown_text, sizeof shown_text);
+        int32_t width = 0;
+        int32_t box_width = 0;
+        const int measured = freetype_text_extent(text, font, &width, &box_width);
+        if (measured < 0) {
+            if (*font_said) continue;
+            *font_said = true;
+            char shown_font[shown_bytes_size(sizeof stamp.font_path)];
+            printf("%s: the font %s cannot render the texts: none is drawn\n", shown_path,
+                   show_text(stamp.font_path, shown_font, sizeof shown_font));
+            problems++;
+            continue;
+        }
+        if (width <= box_width) continue;
+        printf("%s: the %s \"%s\" is %d pixels wide at %d pixels a character's height, more than its %d-pixel box "
+               "at %s: it is cut or goes on below\n",
+               shown_path, kTextNames[slot], shown_text, static_cast<int>(width), static_cast<int>(text.font_size),
+               static_cast<int>(box_width), kResolutions[res_index].name);
+        problems++;
+    }
+    return problems;
+}
+
 // What the daemon would find under the file root at start: each glyph set
 // read, the keys it refuses, and each text laid out. Returns the problems.
 int check_resources(const Stamp& stamp, const char* path, StampConfig* config) {
@@ -220,6 +266,16 @@ int check_stamp_configuration(const Stamp& stamp, const char* path, bool with_re
     // from its font.
     if (read >= 0 && with_resources && stamp.mode == ComposeMode::kSameAsFastOsd)
         problems += check_resources(stamp, path, &config);
+    if (read >= 0 && with_resources && stamp.mode == ComposeMode::kFreeType) {
+        Stamp checked = stamp;
+        checked.config = config;
+        checked.config.log_level = LogLevel::kQuiet;
+        // The library as the daemon starts it before its first pass.
+        text2bitmap_lib_init(&kTextPixels);
+        bool font_said = false;
+        for (int res = 0; res < kResolutionCount; res++)
+            problems += check_freetype_texts_fit(checked, path, res, &font_said);
+    }
     char shown_path[shown_bytes_size(256)];
     if (problems == 0) printf("%s: no problems found\n", show_text(path, shown_path, sizeof shown_path));
     return problems == 0 ? 0 : 1;

@@ -23,8 +23,9 @@ void load_stamp_configuration(Stamp* stamp);
 // under the stamp's prefix (a set that cannot be read hides the streams of
 // its size), refuses the keys a set lacks characters for as the daemon does
 // at start, and lays every text out for each resolution as the composer
-// would (a text that passes the stream's right edge is moved left onto it).
-// Opens no driver. Returns the exit status: 0 when nothing was found, 1
+// would (a text that passes the stream's right edge is moved left onto it);
+// in the FreeType mode it puts the font in force and measures each text
+// against its box at each resolution. Opens no driver. Returns the exit status: 0 when nothing was found, 1
 // otherwise.
 int check_stamp_configuration(const Stamp& stamp, const char* path, bool with_resources);
 

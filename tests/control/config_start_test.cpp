@@ -22,10 +22,12 @@ namespace {
 
 std::vector<std::string> env_for(const TempSimRoot& root) { return {"STAMPEL_SIM_ROOT=" + root.path()}; }
 
-// Glyph sets of 8-pixel cells for every resolution, and the boot loader's
-// properties: a root whose default texts fit every stream.
+// Glyph sets of 8-pixel cells for every resolution, the boot loader's
+// properties and a clock that stands at 07/14/2026 18:29:59: a root whose
+// default texts fit every stream.
 void write_narrow_glyph_sets(const TempSimRoot& root) {
     write_test_camera_properties(root);
+    root.write_file("sim/clock", "1784053799\n");
     for (int file_number = 1; file_number <= 4; file_number++)
         write_test_glyph_set(root, file_number, standard_test_glyphs(8, 16));
 }
@@ -248,6 +250,58 @@ TEST(ConfigStart, CheckWithARootSaysMissingGlyphSetsAndTextsPastTheEdge) {
                                 "\"Cam01\": the text is left out\n"),
               std::string::npos)
         << r.out;
+}
+
+// In the FreeType mode the check puts the font in force and measures each
+// text against its box at each resolution.
+TEST(ConfigStart, CheckWithARootInTheFreeTypeModeMeasuresTextsInTheirBoxes) {
+    unsetenv("STAMPEL_SIM_ROOT");
+    TempSimRoot root;
+    write_test_camera(root, {});
+    // The texts of one instant: 07/14/2026 18:29:59.
+    root.write_file("sim/clock", "1784053799\n");
+    const std::string path = root.path();
+    // DejaVu Sans is wider than the layouts' font: at 38 pixels the date
+    // passes its 192-pixel box at 2496x1872 by a few pixels.
+    root.write_file("wide.conf", "camera_name = Gate 3\n");
+    root.write_file("short.conf", "camera_name = Gate 3\npixel_size_2496x1872 = 36\n");
+    const std::string name = "Gate " + std::string(60, 'X');
+    root.write_file("long.conf", "camera_name = " + name + "\npixel_size_2496x1872 = 36\n");
+
+    ProgramResult r = run_program("stampel", {"-f", "0", "--check-config", path + "/short.conf", "--root", path});
+    EXPECT_EQ(r.exit_status, 0) << r.out;
+    EXPECT_EQ(r.out, path + "/short.conf: no problems found\n");
+    r = run_program("stampel", {"-f", "0", "--check-config", path + "/wide.conf", "--root", path});
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.out.rfind(path + "/wide.conf: the date \"07/14/2026\" is ", 0), 0u) << r.out;
+    EXPECT_TRUE(ends_with(r.out, " pixels wide at 38 pixels a character's height, more than its 192-pixel box at "
+                                 "2496x1872: it is cut or goes on below\n"))
+        << r.out;
+
+    // The name's wide box holds no 65 characters at any size.
+    r = run_program("stampel", {"-f", "0", "--check-config", path + "/long.conf", "--root", path});
+    EXPECT_EQ(r.exit_status, 1);
+    const std::vector<std::string> lines = split_lines(r.out);
+    ASSERT_EQ(lines.size(), 4u) << r.out;  // the date fits at 36 pixels
+    for (const char* size : {"1920x1080", "1280x720", "848x480", "2496x1872"}) {
+        SCOPED_TRACE(size);
+        const std::regex said(std::regex_replace(path, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+                              "/long.conf: the camera id \"" + name +
+                              "\" is [0-9]+ pixels wide at [0-9]+ pixels a character's height, more than its "
+                              "[0-9]+-pixel box at " + size + ": it is cut or goes on below");
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& l) { return std::regex_match(l, said); }),
+                  1);
+    }
+
+    // A font that cannot be had is said once, not for every text, after the
+    // library's own line, as the daemon would say it.
+    r = run_program("stampel", {"-f", "0", "-l", "/fonts/none.ttf", "--check-config", path + "/short.conf", "--root",
+                                path});
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.out, "Error 1! The font file " + path + "/fonts/none.ttf could not be opened or read, or it is "
+                     "broken.\n" + path + "/short.conf: the font /fonts/none.ttf cannot render the texts: none is "
+                     "drawn\n");
 }
 
 // A quiet log leaves out the clock line of every pass and says a text moved
