@@ -11,8 +11,9 @@
 
 namespace {
 
-// The file --check-config named.
-char checked_config_path[256];
+// The file --check-config or --print-config named, and the folder of --root.
+char named_config_path[256];
+char named_root[256];
 
 struct OptionRow {
     const char* long_name;
@@ -82,7 +83,7 @@ int parse_stream_list(const char* arg, int32_t (&stream_list)[kMaxStreamPieces],
 
 }  // namespace
 
-const char kCommandLineShortOptions[] = "rl:p:s:c:f:";
+const char kCommandLineShortOptions[] = "rl:p:s:c:f:q";
 
 const struct option kCommandLineLongOptions[] = {
     {"autorun", required_argument, nullptr, 'r'},
@@ -91,7 +92,11 @@ const struct option kCommandLineLongOptions[] = {
     {"auto_stream_id", required_argument, nullptr, 's'},
     {"qz_adc_ch_num", required_argument, nullptr, 'c'},
     {"same_fastosd", required_argument, nullptr, 'f'},
+    {"quiet", no_argument, nullptr, 'q'},
     {"config", required_argument, nullptr, kConfigOption},
+    {"check-config", required_argument, nullptr, kCheckConfigOption},
+    {"print-config", optional_argument, nullptr, kPrintConfigOption},
+    {"root", required_argument, nullptr, kRootOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -137,6 +142,9 @@ int parse_command_line(int argc, char** argv, Stamp* stamp) {
         case 'r':
             stamp->autorun = true;
             break;
+        case 'q':
+            stamp->quiet = true;
+            break;
         case 's':
             if (parse_stream_list(optarg, stream_list, stamp) < 0) return -1;
             break;
@@ -144,6 +152,10 @@ int parse_command_line(int argc, char** argv, Stamp* stamp) {
             if (refuse_long_argument("--config", optarg, sizeof stamp->config_path - 1)) return -1;
             snprintf(stamp->config_path, sizeof stamp->config_path, "%s", optarg);
             break;
+        case kCheckConfigOption:
+        case kPrintConfigOption:
+        case kRootOption:
+            break;  // taken by information_requested before
         default:
             printf("unknown option found: %c\n", letter);
             return -1;
@@ -158,7 +170,7 @@ void print_option_line(const OptionRow& row) {
     if (row.short_letter < 256 && isalpha(row.short_letter)) printf("-%c ", row.short_letter);
     else printf("   ");
     printf("--%s", row.long_name);
-    if (row.arg_name[0] != '\0') printf(" [%s]", row.arg_name);
+    if (row.arg_name[0] != '\0') printf(row.has_arg == optional_argument ? " [%s]" : " %s", row.arg_name);
     printf("\t%s\n", row.help);
 }
 
@@ -166,7 +178,6 @@ void print_option_line(const OptionRow& row) {
 // boot scripts changes meaning. Their rows follow the usage text's rows.
 constexpr int kHelpRequest = 256;
 constexpr int kVersionRequest = 257;
-constexpr int kCheckConfigRequest = 259;
 const OptionRow kInformationOptions[] = {
     {"help", kHelpRequest, no_argument, "", "print this text and exit"},
     {"version", kVersionRequest, no_argument, "", "print the version and exit"},
@@ -175,9 +186,15 @@ const OptionRow kInformationOptions[] = {
 // The configuration file's options appear in the help text only: the usage
 // text stays as it was.
 const OptionRow kConfigRows[] = {
+    {"quiet", 'q', no_argument, "", "quiet log: leave out the lines of a pass that changed nothing"},
     {"config", kConfigOption, required_argument, "FILE", "read this configuration file instead of /etc/stampel.conf"},
-    {"check-config", kCheckConfigRequest, required_argument, "FILE",
-     "check a configuration file, say what is wrong and exit (0: no problems)"},
+    {"check-config", kCheckConfigOption, required_argument, "FILE",
+     "check a configuration file, say what is wrong and exit (0: no problems); never opens the driver"},
+    {"print-config", kPrintConfigOption, optional_argument, "FILE",
+     "print the configuration in force (of FILE, or the one the daemon reads) as a configuration file and exit"},
+    {"root", kRootOption, required_argument, "DIR",
+     "with --check-config or --print-config: read the camera's files under DIR; the check then also reads the "
+     "glyph sets and lays every text out"},
 };
 
 }  // namespace
@@ -196,6 +213,17 @@ void print_help() {
     printf("\n");
 }
 
+namespace {
+
+// Says why a configuration request cannot be answered.
+InformationRequest usage_error(const char* why) {
+    fprintf(stderr, "stampel: %s\nusage: stampel --check-config FILE [--root DIR] [options]\n"
+                    "       stampel --print-config [FILE] [--root DIR] [options]\n", why);
+    return InformationRequest::kUsageError;
+}
+
+}  // namespace
+
 InformationRequest information_requested(int argc, char** argv) {
     // The daemon's own options with the two more, so that words are read as
     // the parser reads them: in "--autorun --help" the second word is the
@@ -204,25 +232,60 @@ InformationRequest information_requested(int argc, char** argv) {
     for (const struct option* o = kCommandLineLongOptions; o->name != nullptr; ++o) table.push_back(*o);
     for (const OptionRow& row : kInformationOptions)
         table.push_back({row.long_name, row.has_arg, nullptr, row.short_letter});
-    table.push_back({kConfigRows[1].long_name, required_argument, nullptr, kCheckConfigRequest});
     table.push_back({nullptr, 0, nullptr, 0});
     InformationRequest request = InformationRequest::kNone;
+    named_config_path[0] = '\0';
+    named_root[0] = '\0';
+    bool config_named = false;
+    bool root_named = false;
     opterr = 0;
     optind = 0;
     for (;;) {
         const int letter = getopt_long(argc, argv, kCommandLineShortOptions, table.data(), nullptr);
         if (letter == -1) break;
-        // The first one given wins.
-        if (letter == kHelpRequest) { request = InformationRequest::kHelp; break; }
-        if (letter == kVersionRequest) { request = InformationRequest::kVersion; break; }
-        if (letter == kCheckConfigRequest) {
-            snprintf(checked_config_path, sizeof checked_config_path, "%s", optarg);
+        // --root counts wherever it stands; of the requests the first given wins.
+        if (letter == kRootOption) {
+            snprintf(named_root, sizeof named_root, "%s", optarg);
+            root_named = true;
+            continue;
+        }
+        // A --check-config at the end of the line has no FILE; one followed
+        // by an option would take the option as its FILE.
+        if (letter == '?' && optopt == kCheckConfigOption && request == InformationRequest::kNone) {
+            optind = 0;
+            return usage_error("--check-config needs a FILE");
+        }
+        if (request != InformationRequest::kNone) continue;
+        if (letter == kHelpRequest) request = InformationRequest::kHelp;
+        if (letter == kVersionRequest) request = InformationRequest::kVersion;
+        if (letter == kCheckConfigOption) {
+            if (optarg[0] == '-' || optarg[0] == '\0') {
+                optind = 0;
+                return usage_error("--check-config needs a FILE");
+            }
             request = InformationRequest::kCheckConfig;
-            break;
+        }
+        if (letter == kPrintConfigOption) {
+            request = InformationRequest::kPrintConfig;
+            // The FILE may follow as the next word: --print-config FILE.
+            const char* file = optarg;
+            if (file == nullptr && optind < argc && argv[optind][0] != '-') file = argv[optind];
+            if (file != nullptr) optarg = const_cast<char*>(file);
+        }
+        if (request == InformationRequest::kCheckConfig || request == InformationRequest::kPrintConfig) {
+            config_named = optarg != nullptr;
+            if (config_named) snprintf(named_config_path, sizeof named_config_path, "%s", optarg);
         }
     }
     optind = 0;  // the real parse starts afresh
+    if (root_named && named_root[0] == '\0') return usage_error("--root needs a DIR");
+    if (root_named && request != InformationRequest::kCheckConfig && request != InformationRequest::kPrintConfig &&
+        request != InformationRequest::kHelp && request != InformationRequest::kVersion)
+        return usage_error("--root goes with --check-config or --print-config");
+    if (!config_named) named_config_path[0] = '\0';
     return request;
 }
 
-const char* config_file_to_check() { return checked_config_path; }
+const char* config_file_named() { return named_config_path[0] != '\0' ? named_config_path : nullptr; }
+
+const char* file_root_named() { return named_root[0] != '\0' ? named_root : nullptr; }

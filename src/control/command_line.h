@@ -32,16 +32,28 @@ void print_usage();
 // Prints the usage text with the lines of --help and --version.
 void print_help();
 
-// Whether --help or --version is among the options, read as the parser
-// reads them (the first of the two given wins). Prints nothing: unknown
-// options are left to parse_command_line.
-// --check-config FILE asks for a check of FILE (config_file_to_check).
-enum class InformationRequest { kNone, kHelp, kVersion, kCheckConfig };
+// Whether --help, --version, --check-config or --print-config is among the
+// options, read as the parser reads them (the first given wins). Prints
+// nothing, except for a request that cannot be answered: --check-config
+// without its FILE (or with an option in its place), and --root without
+// either configuration request, say so on standard error and are
+// kUsageError; other unknown options are left to parse_command_line.
+// --check-config FILE asks for a check of FILE, --print-config [FILE] for
+// the configuration in force (config_file_named), --root DIR for the files
+// under DIR (file_root_named).
+enum class InformationRequest { kNone, kHelp, kVersion, kCheckConfig, kPrintConfig, kUsageError };
 InformationRequest information_requested(int argc, char** argv);
 
-// The value getopt_long returns for --config FILE (long form only, so that
-// no short letter changes meaning).
+// The values getopt_long returns for the long-only options, so that no
+// short letter changes meaning.
 constexpr int kConfigOption = 258;
+constexpr int kCheckConfigOption = 259;
+constexpr int kPrintConfigOption = 260;
+constexpr int kRootOption = 261;
 
-// The file --check-config named (after information_requested).
-const char* config_file_to_check();
+// The file --check-config or --print-config named (after
+// information_requested); null when --print-config named none.
+const char* config_file_named();
+
+// The folder --root named (after information_requested), or null.
+const char* file_root_named();

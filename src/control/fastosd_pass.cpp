@@ -54,7 +54,8 @@ int update_stream(const Stamp& stamp, int s, bool /*start_up_tick*/) {
     }
     const StreamView& view = fastosd_stream_view_at(stamp, s, frame, res_index, pass_clock);
 
-    if (compose_fastosd_stream(s, view, *set, res_index, text_look(stamp), frame.width) < 0) return -1;
+    if (compose_fastosd_stream(s, view, *set, res_index, text_look(stamp), frame.width, stamp.config.log_level) < 0)
+        return -1;
     if (submit_checked_overlay_insert(s, kFastOsdFirstDataSlot, frame) < 0) return -1;
     return 1;
 }

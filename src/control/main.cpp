@@ -7,6 +7,7 @@
 #include "control/main_loop.h"
 #include "control/start_up.h"
 #include "overlay/buffer/area_memory.h"
+#include "platform/platform.h"
 #include "stampel_version.h"
 
 // The release this binary was built from, for `strings stampel` on a camera
@@ -30,7 +31,8 @@ int main(int argc, char** argv) {
     block_taken_signals();
     // Answered before the driver is opened: they need no camera, and a
     // machine without the driver would otherwise wait for it for ever.
-    switch (information_requested(argc, argv)) {
+    const InformationRequest request = information_requested(argc, argv);
+    switch (request) {
     case InformationRequest::kHelp:
         print_help();
         return kExitNormal;
@@ -38,8 +40,19 @@ int main(int argc, char** argv) {
         printf("stampel %s\n", STAMPEL_VERSION);
         return kExitNormal;
     case InformationRequest::kCheckConfig:
-        // Needs no camera either: only the file is read.
-        return check_stamp_configuration(config_file_to_check());
+    case InformationRequest::kPrintConfig: {
+        // Need no camera either: the files are read, the driver never opened.
+        const char* root = file_root_named();
+        if (root != nullptr && platform_use_file_root(root) < 0) {
+            fprintf(stderr, "stampel: --root %s: no folder of that name can be used\n", root);
+            return kExitUsageError;
+        }
+        if (request == InformationRequest::kPrintConfig)
+            return print_stamp_configuration(argc, argv, config_file_named());
+        return check_configuration_command(argc, argv, config_file_named());
+    }
+    case InformationRequest::kUsageError:
+        return kExitUsageError;
     case InformationRequest::kNone:
         break;
     }

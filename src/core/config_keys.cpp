@@ -166,6 +166,15 @@ bool write_pixel_size(const ConfigKey& key, const StampConfig& c, char* out, siz
     return true;
 }
 
+bool read_log_level(const ConfigKey&, const char* value, StampConfig* c) {
+    if (strcmp(value, "normal") != 0 && strcmp(value, "quiet") != 0) return false;
+    c->log_level = value[0] == 'q' ? LogLevel::kQuiet : LogLevel::kNormal;
+    return true;
+}
+bool write_log_level(const ConfigKey&, const StampConfig& c, char* out, size_t size) {
+    return write_text(c.log_level == LogLevel::kQuiet ? "quiet" : "normal", out, size);
+}
+
 ConfigKey row(const char* name, const char* expected, decltype(ConfigKey::read) read,
               decltype(ConfigKey::write) write, int index = 0, const char* unset = "") {
     ConfigKey key{};
@@ -197,6 +206,7 @@ std::vector<ConfigKey> build_table() {
         snprintf(expected, sizeof expected, "%d to %d", kSmallestPixelSize, kResolutions[i].largest_pixel_size);
         t.push_back(row(kResolutions[i].pixel_size_key, expected, read_pixel_size, write_pixel_size, i));
     }
+    t.push_back(row("log_level", "normal or quiet", read_log_level, write_log_level));
     return t;
 }
 

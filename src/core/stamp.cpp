@@ -13,6 +13,7 @@ StampConfig default_stamp_config() {
     c.units = TemperatureUnits::kBoth;
     for (bool& shown : c.shown) shown = true;
     c.name_set = false;
+    c.log_level = LogLevel::kNormal;
     c.text_color_set = false;
     c.text_color[0] = c.text_color[1] = c.text_color[2] = 255;
     c.outline_width = 0;

@@ -59,6 +59,7 @@ struct Stamp {
     int32_t first_stream;         // the first stream -s named: its record is hidden at the end
     bool streams[kStreamCount];   // every stream -s named
     char config_path[256];        // --config; empty: /etc/stampel.conf
+    bool quiet;                   // -q: the log level quiet, whatever the file says
     // From the configuration file.
     StampConfig config;
     // From the boot loader: whether the same-as-fast-OSD mode draws the

@@ -15,6 +15,12 @@ enum class DateOrder : uint8_t { kMonthDayYear, kDayMonthYear, kYearMonthDay, kD
 
 enum class TemperatureUnits : uint8_t { kBoth, kFahrenheit, kCelsius };
 
+// How much the daemon says while it runs. kNormal says every line it always
+// has; kQuiet leaves out the lines a pass says although nothing changed (the
+// clock it read), so that a healthy camera's log stays still. A fault is
+// said once either way.
+enum class LogLevel : uint8_t { kNormal, kQuiet };
+
 // Items that can be switched off, one flag each.
 enum StampItem : uint8_t {
     kItemLogo, kItemBattery, kItemMoon, kItemTemperature, kItemCameraId, kItemDate, kItemTime, kStampItemCount
@@ -36,6 +42,7 @@ struct StampConfig {
     uint8_t outline_width;    // pixels; 0: no outline
     uint8_t outline_color[3];
     uint8_t pixel_size[kResolutionCount];  // by resolution index; 0: the layout's own
+    LogLevel log_level;
 };
 
 // The defaults: what the daemon shows without a configuration file.

@@ -47,6 +47,18 @@ int platform_mkdir(const char* path, mode_t mode);
 // 0, or -1 when it does not fit (`out` then holds a cut path).
 int platform_file_path(const char* path, char* out, size_t size);
 
+// Finds the camera's files under `dir` from now on, as a camera whose root
+// file system is `dir` (a staged image, a simulated camera) would see them:
+// for checking the files before they go onto a camera. The simulator takes
+// `dir` as its root; the device backend reads every absolute path of a file
+// under `dir`. The driver is not looked for there. Returns 0, or -1 when
+// `dir` is empty or too long.
+int platform_use_file_root(const char* dir);
+
+// The root the camera's files are found under: the simulator's root (null
+// without one), or the device backend's file root (null while it reads /).
+const char* platform_file_root();
+
 // Runs the clock-setting shell command (date -s "...") with TZ=UTC0 in its
 // environment, since its text is UTC whatever zone the daemon was started
 // in; returns what system(3) would.

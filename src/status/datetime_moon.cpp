@@ -235,7 +235,8 @@ int update_datetime_moonphase_info_at(const StampConfig& config, int clock_strea
         t = stream1_seconds(now);
     } else {
         t = now;
-        say_clock_read(clock_stream, t);
+        // The clock read says nothing new on every pass: a quiet log leaves it out.
+        if (config.log_level != LogLevel::kQuiet) say_clock_read(clock_stream, t);
     }
 
     // A board without the time-zone property shows the clock all the same;

@@ -40,7 +40,7 @@ constexpr uint64_t kLargestBootSeconds = static_cast<uint64_t>(INT64_MAX) - 1;
 // larger step back, are followed at once. Any other number reads the clock
 // as it is and says so in one line, "[update_datetime_moonphase_info:1758]
 // g_update_stream_id:<clock_stream> t:<seconds>" (the FreeType mode reads
-// it as stream 0). The time-zone property of the device tree is looked for
+// it as stream 0), unless the configuration's log level is quiet. The time-zone property of the device tree is looked for
 // once; without it the clock is shown all the same (its value is not
 // applied either way). Always returns 0.
 int update_datetime_moonphase_info(const StampConfig& config, int clock_stream, ShownTime* shown);

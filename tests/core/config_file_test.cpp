@@ -47,6 +47,7 @@ TEST(ConfigFile, EachKeyTakesItsValuesAndRefusesBadOnes) {
     for (bool shown : d.shown) EXPECT_TRUE(shown);
     EXPECT_FALSE(d.name_set);
     EXPECT_EQ(d.outline_width, 0);
+    EXPECT_EQ(d.log_level, LogLevel::kNormal);
 
     const KeyCase cases[] = {
         {"date_order = MM/DD/YYYY", true, [](const StampConfig& c) { return c.date_order == DateOrder::kMonthDayYear; }},
@@ -95,6 +96,9 @@ TEST(ConfigFile, EachKeyTakesItsValuesAndRefusesBadOnes) {
         {"pixel_size_2496x1872 = 48", true, [](const StampConfig& c) { return c.pixel_size[3] == 48; }},
         {"pixel_size_1280x720 = 25", false, [](const StampConfig& c) { return c.pixel_size[1] == 0; }},
         {"pixel_size_848x480 = 7", false, [](const StampConfig& c) { return c.pixel_size[2] == 0; }},
+        {"log_level = quiet", true, [](const StampConfig& c) { return c.log_level == LogLevel::kQuiet; }},
+        {"log_level = normal", true, [](const StampConfig& c) { return c.log_level == LogLevel::kNormal; }},
+        {"log_level = debug", false, [](const StampConfig& c) { return c.log_level == LogLevel::kNormal; }},
     };
     for (const KeyCase& c : cases) {
         const Read r = read_text(std::string("# a comment\n\n") + c.line + "\n");

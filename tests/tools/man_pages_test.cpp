@@ -79,9 +79,9 @@ TEST(ManPages, DaemonPageListsTheOptionsOfItsHelp) {
     ProgramResult usage = run_program("stampel", {"--help"});
     ASSERT_NE(usage.out.find("stampel usage:\n"), std::string::npos) << usage.out;
     const std::set<std::string> from_usage = options_in(usage.out, std::regex("^(-[a-z] |   )--"));
-    // Six options, short and long, and the long --config, --check-config,
-    // --help and --version.
-    EXPECT_EQ(from_usage.size(), 16u) << usage.out;
+    // Seven options, short and long (-q among them), and the long --config,
+    // --check-config, --print-config, --root, --help and --version.
+    EXPECT_EQ(from_usage.size(), 20u) << usage.out;
     EXPECT_EQ(man_options(read_source("docs/man/stampel.8.in")), from_usage);
 }
 

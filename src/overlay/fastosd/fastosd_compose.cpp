@@ -28,7 +28,8 @@ PictureReserve reserves[kStreamCount];
 // One try at the stream's areas with the pictures kept out of the last
 // `reserve` bytes of its budget. Returns false when a text did not fit.
 bool compose_areas(int stream, const StreamView& view, const FontResource& set, int res_index,
-                   const TextLook& look, uint32_t stream_width, uint32_t reserve, SlotCursor* cursor) {
+                   const TextLook& look, uint32_t stream_width, uint32_t reserve, LogLevel log_level,
+                   SlotCursor* cursor) {
     *cursor = start_slot_cursor(stream, stream + kFastOsdFirstDataSlot, reserve);
     begin_left_out_try(stream);
     for (int area = 0; area <= kBmpIcon01; area++) {
@@ -53,7 +54,8 @@ bool compose_areas(int stream, const StreamView& view, const FontResource& set, 
         const int area = kFirstTextArea + slot;
         uint32_t size = 0;
         const int result = insert_string_ovlerylay_cpio_same_fastosd(
-            stream, area, cursor->position, item, set, res_index, look, stream_width, &size, room_left(*cursor));
+            stream, area, cursor->position, item, set, res_index, look, stream_width, &size, room_left(*cursor),
+            log_level);
         if (!book_area(cursor, area, result, size, true)) {
             // The try stops half-way: no text area of the stream is known to
             // be right any more.
@@ -67,7 +69,7 @@ bool compose_areas(int stream, const StreamView& view, const FontResource& set, 
 }  // namespace
 
 int compose_fastosd_stream(int stream, const StreamView& view, const FontResource& set, int res_index,
-                           const TextLook& look, uint32_t stream_width) {
+                           const TextLook& look, uint32_t stream_width, LogLevel log_level) {
     PictureReserve& reserve = reserves[stream];
     if (reserve.stream_width != stream_width) reserve = PictureReserve{stream_width, 0};
     // The pictures come first in the slot. When the texts then do not fit,
@@ -75,7 +77,7 @@ int compose_fastosd_stream(int stream, const StreamView& view, const FontResourc
     // until the texts fit or no picture is left to make room.
     for (;;) {
         SlotCursor cursor;
-        if (compose_areas(stream, view, set, res_index, look, stream_width, reserve.bytes, &cursor)) {
+        if (compose_areas(stream, view, set, res_index, look, stream_width, reserve.bytes, log_level, &cursor)) {
             if (!view.pictures[kBmpLogo].shown) overlay_inserts[stream].areas[kBmpLogo].enable = 0;
             say_left_out(stream);
             return 0;

@@ -21,9 +21,10 @@ constexpr int kFastOsdFirstDataSlot = 2;
 // a picture that would leave them too little of `stream_budget` is left out
 // (with its line) and the stream is composed again without it. Returns 0
 // when the record is complete, or -1 when the texts alone do not fit (after
-// the budget message).
+// the budget message). A quiet `log_level` says a text moved onto the right
+// edge once, not on every pass.
 int compose_fastosd_stream(int stream, const StreamView& view, const FontResource& set, int res_index,
-                           const TextLook& look, uint32_t stream_width);
+                           const TextLook& look, uint32_t stream_width, LogLevel log_level = LogLevel::kNormal);
 
 // Forgets the room kept for each stream's texts, as at process start.
 void fastosd_compose_reset();

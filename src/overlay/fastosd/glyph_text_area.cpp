@@ -33,34 +33,61 @@ void report_text_failure(const TextView& item) {
     printf("Insert str overlay failed, str:%s pos(%d, %d)\n", item.text, item.x, item.y);
 }
 
-// Looks every character up in the glyph set. Returns 0, or, for a missing
-// character, -1 after the messages, or kAreaRefusedBefore silently when
-// `said` holds that character of that set already (it holds it then).
-int look_up_glyphs(const TextView& item, const FontResource& set, int res_index, const GlyphIndexEntry& cell,
-                   PlacedText* text, AreaMemory* said) {
+// Finds every character's glyph in the set. Returns the index of the first
+// character the set lacks, or -1 when it holds them all. Says nothing.
+int find_glyphs(const TextView& item, const FontResource& set, int res_index, const GlyphIndexEntry& cell,
+                PlacedText* text) {
     const uint32_t n = static_cast<uint32_t>(strnlen(item.text, sizeof item.text - 1));
     for (uint32_t i = 0; i < n; i++) {
         const uint8_t c = static_cast<uint8_t>(item.text[i]);
         PlacedGlyph& g = text->glyphs[i];
         const int entry = set.lookup.first_entry[c];
-        if (entry < 0) {
-            if (said->said_missing_char && said->missing_char == c && said->missing_set == &set)
-                return kAreaRefusedBefore;
-            said->said_missing_char = true;
-            said->missing_char = c;
-            said->missing_set = &set;
-            printf("Char(%c) not found in font_index_mem_addr\n", c);
-            report_text_failure(item);
-            return -1;
-        }
+        if (entry < 0) return static_cast<int>(i);
         g.entry = glyph_index_entry(set.font_index_mem.data(), entry);
         g.advance = glyph_advance(res_index, c, cell.width, g.entry.width);
         text->advances += g.advance;
         if (c == 'W') text->wide_count++;
     }
     text->count = n;
+    return -1;
+}
+
+// Looks every character up in the glyph set. Returns 0, or, for a missing
+// character, -1 after the messages, or kAreaRefusedBefore silently when
+// `said` holds that character of that set already (it holds it then).
+int look_up_glyphs(const TextView& item, const FontResource& set, int res_index, const GlyphIndexEntry& cell,
+                   PlacedText* text, AreaMemory* said) {
+    const int missing = find_glyphs(item, set, res_index, cell, text);
+    if (missing >= 0) {
+        const uint8_t c = static_cast<uint8_t>(item.text[missing]);
+        if (said->said_missing_char && said->missing_char == c && said->missing_set == &set)
+            return kAreaRefusedBefore;
+        said->said_missing_char = true;
+        said->missing_char = c;
+        said->missing_set = &set;
+        printf("Char(%c) not found in font_index_mem_addr\n", c);
+        report_text_failure(item);
+        return -1;
+    }
     said->said_missing_char = false;
     return 0;
+}
+
+// The block a text's glyphs take. A row holds a cell per character and two
+// per "W", and never less than the glyphs' own advances: where an advance is
+// wider than the cell ("1" at 2496 x 1872) or the cell has no width, the
+// cells alone would leave the area narrower than its text, and the driver
+// would read past rows. The area's width is the pen's end rounded up to 4.
+GlyphTextExtent extent_of(const PlacedText& text, const GlyphIndexEntry& cell) {
+    GlyphTextExtent e{};
+    e.rows = (cell.height + 3) & ~3u;
+    const uint64_t cells = static_cast<uint64_t>(cell.width) * (text.count + text.wide_count);
+    const uint64_t needed = cells > text.advances ? cells : text.advances;
+    e.row_length = text.count == 0 ? 0 : (needed + 31) & ~static_cast<uint64_t>(31);
+    e.size = static_cast<uint64_t>(e.rows) * e.row_length;
+    e.width = (text.advances + 3) & ~static_cast<uint64_t>(3);
+    e.fits_record = e.row_length <= 0xFFE0 && e.rows <= 0xFFFC;
+    return e;
 }
 
 // Copies `rows` rows of `count` bytes from a glyph (rows `width` apart) into
@@ -187,13 +214,13 @@ void warn_moved_onto_right_edge(int stream, int area) {
     printf("****Waring Invalid off_x:%d w:%d s:%d a:%d, auto adjust\n,", a.start_x, a.width, stream, area);
 }
 
-// An area that would pass the stream's right edge is moved left to end on it.
-// Returns whether it was.
-bool keep_inside_right_edge(int stream, int area, uint32_t stream_width) {
+// An area that would pass the stream's right edge is moved left to end on it,
+// with the warning when `say`. Returns whether it was.
+bool keep_inside_right_edge(int stream, int area, uint32_t stream_width, bool say) {
     OverlayArea& a = overlay_inserts[stream].areas[area];
-    if (static_cast<uint32_t>(a.start_x) + a.width <= stream_width) return false;
+    if (!passes_right_edge(a.start_x, a.width, stream_width)) return false;
     a.start_x = a.width > stream_width ? 0 : static_cast<uint16_t>(stream_width - a.width);
-    warn_moved_onto_right_edge(stream, area);
+    if (say) warn_moved_onto_right_edge(stream, area);
     return true;
 }
 
@@ -201,7 +228,11 @@ bool keep_inside_right_edge(int stream, int area, uint32_t stream_width) {
 
 int insert_string_ovlerylay_cpio_same_fastosd(int stream, int area, uint8_t* destination, const TextView& item,
                                               const FontResource& set, int res_index, const TextLook& look,
-                                              uint32_t stream_width, uint32_t* size, uint32_t room) {
+                                              uint32_t stream_width, uint32_t* size, uint32_t room,
+                                              LogLevel log_level) {
+    // The warning about an area moved onto the right edge is said on every
+    // pass that draws it there; a quiet log says it when it is first moved.
+    const bool repeat_warnings = log_level != LogLevel::kQuiet;
     // The same text from the same glyphs at the same place as on the stream's
     // last pass: its bytes and entry are still right.
     const TextAreaPlace place{set.font_index_mem.data(), static_cast<uint8_t>(res_index), nullptr, 0,
@@ -211,7 +242,7 @@ int insert_string_ovlerylay_cpio_same_fastosd(int stream, int area, uint8_t* des
     if (text_area_unchanged(stream, area, item, place, &kept_size, &warned)) {
         *size = kept_size;
         if (kept_size > room) return kAreaOverBudget;
-        if (warned) warn_moved_onto_right_edge(stream, area);
+        if (warned && repeat_warnings) warn_moved_onto_right_edge(stream, area);
         return 0;
     }
     // Only the text changed since the stream's last pass: the area still
@@ -222,20 +253,15 @@ int insert_string_ovlerylay_cpio_same_fastosd(int stream, int area, uint8_t* des
     TextCells& glyph_cells = area_memory(stream, area).cells;
 
     const GlyphIndexEntry cell = glyph_index_entry(set.font_index_mem.data(), 0);
-    const uint32_t rows = (cell.height + 3) & ~3u;
     PlacedText text;
     const int looked_up = look_up_glyphs(item, set, res_index, cell, &text, &area_memory(stream, area));
     if (looked_up != 0) return looked_up;
 
-    // A row holds a cell per character and two per "W", and never less than
-    // the glyphs' own advances: where an advance is wider than the cell ("1"
-    // at 2496 x 1872) or the cell has no width, the cells alone would leave
-    // the area narrower than its text, and the driver would read past rows.
-    const uint64_t cells = static_cast<uint64_t>(cell.width) * (text.count + text.wide_count);
-    const uint64_t needed = cells > text.advances ? cells : text.advances;
-    const uint64_t row_length = text.count == 0 ? 0 : (needed + 31) & ~static_cast<uint64_t>(31);
-    const uint64_t area_size = static_cast<uint64_t>(rows) * row_length;
-    if (area_size > room || row_length > 0xFFE0 || rows > 0xFFFC) {
+    const GlyphTextExtent extent = extent_of(text, cell);
+    const uint32_t rows = extent.rows;
+    const uint64_t row_length = extent.row_length;
+    const uint64_t area_size = extent.size;
+    if (area_size > room || !extent.fits_record) {
         *size = area_size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(area_size);
         return kAreaOverBudget;
     }
@@ -249,22 +275,35 @@ int insert_string_ovlerylay_cpio_same_fastosd(int stream, int area, uint8_t* des
         // The same columns and rows: the entry and the size are those kept.
         remember_text_area(stream, area, item, place, static_cast<uint32_t>(area_size), warned_before);
         *size = static_cast<uint32_t>(area_size);
-        if (warned_before) warn_moved_onto_right_edge(stream, area);
+        if (warned_before && repeat_warnings) warn_moved_onto_right_edge(stream, area);
         return 0;
     }
     compose_glyph_rows(item, set, text, destination, rows, static_cast<uint32_t>(row_length), background,
                        &glyph_cells);
     // The pen's end, rounded up to 4: the row length covers every advance,
     // so it fits.
-    const uint16_t width = static_cast<uint16_t>((static_cast<uint32_t>(text.advances) + 3) & ~3u);
+    const uint16_t width = static_cast<uint16_t>(extent.width);
 
     uint32_t clut_offset = 0;
     build_string_clut(stream, area, look, background, &clut_offset);
     fill_area_entry(stream, area,
                     AreaPlacement{width, static_cast<uint16_t>(row_length), static_cast<uint16_t>(rows), item.x, item.y,
                                   clut_offset, destination});
-    warned = keep_inside_right_edge(stream, area, stream_width);
+    warned = keep_inside_right_edge(stream, area, stream_width, repeat_warnings || !warned_before);
     *size = static_cast<uint32_t>(area_size);
     remember_text_area(stream, area, item, place, *size, warned);
     return 0;
+}
+
+bool passes_right_edge(int32_t x, uint64_t width, uint32_t stream_width) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(x)) + width > stream_width;
+}
+
+int glyph_text_extent(const TextView& item, const FontResource& set, int res_index, GlyphTextExtent* extent) {
+    const GlyphIndexEntry cell = glyph_index_entry(set.font_index_mem.data(), 0);
+    PlacedText text;
+    const int missing = find_glyphs(item, set, res_index, cell, &text);
+    if (missing >= 0) return missing;
+    *extent = extent_of(text, cell);
+    return -1;
 }

@@ -349,3 +349,27 @@ int insert_string_ovlerylay_new_cpio(int stream, int area, const TextView& item,
     *size = area_size;
     return 0;
 }
+
+int freetype_text_extent(const TextView& item, const FreeTypeFont& font, int32_t* width, int32_t* box_width) {
+    wchar_t wide[kMaxWideChars + 1];
+    if (!text_to_wide(item, wide)) return -1;
+    const uint16_t pitch = align_width(static_cast<uint32_t>(item.w));
+    *box_width = pitch;
+    const int set = text_set_font(font.path, item.font_size, font.outline_width);
+    if (set < 0) return set;
+    // The pen moves as in lay_out_characters, measured only; the text's
+    // width is where its ink ends.
+    const int32_t line_height = item.font_size * 3 / 2;
+    int32_t pen_x = 0;
+    int32_t ink_end = 0;
+    for (const wchar_t* c = wide; *c != L'\0'; ++c) {
+        BitmapInfo info{};
+        if (text2bitmap_convert_character(static_cast<int32_t>(*c), nullptr, static_cast<uint32_t>(line_height), pitch,
+                                          pen_x, &info) < 0)
+            return -1;
+        if (pen_x + info.ink_width > ink_end) ink_end = pen_x + info.ink_width;
+        pen_x += info.width;
+    }
+    *width = ink_end;
+    return 0;
+}

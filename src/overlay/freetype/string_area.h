@@ -43,3 +43,11 @@ struct FreeTypeFont {
 // not set.
 int insert_string_ovlerylay_new_cpio(int stream, int area, const TextView& item, const FreeTypeFont& font,
                                      const TextLook& look, uint8_t* destination, uint32_t* size, uint32_t room);
+
+// What the composer above would make of text `item` in `font`, without a
+// byte written: `*width` receives where the ink of the text and its unit
+// ends on one line, `*box_width` the width of its box as the area is aligned. A
+// text wider than its box goes on below it, where the box has room, and is
+// cut otherwise. Returns 0, -1 for a text that is no UTF-8, or the result of
+// text_set_font when the font cannot be put in force (-1 after its message).
+int freetype_text_extent(const TextView& item, const FreeTypeFont& font, int32_t* width, int32_t* box_width);

@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <ctime>
 #include <fcntl.h>
@@ -34,7 +36,27 @@ bool arm_step_timer() {
     return timerfd_settime(step_fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &never, nullptr) == 0;
 }
 
+// The root file system the camera's files are read from (empty: /).
+char file_root[256];
+
+// `path` under the file root: absolute paths only, as the simulator maps them.
+const char* rooted(const char* path, char* out, size_t size) {
+    if (file_root[0] == '\0' || path[0] != '/') return path;
+    const int length = snprintf(out, size, "%s%s", file_root, path);
+    // A path too long for the buffer names nothing that can be opened.
+    return length >= 0 && static_cast<size_t>(length) < size ? out : "";
+}
+
 }  // namespace
+
+int platform_use_file_root(const char* dir) {
+    const size_t length = strlen(dir);
+    if (length == 0 || length >= sizeof file_root) return -1;
+    snprintf(file_root, sizeof file_root, "%s", dir);
+    return 0;
+}
+
+const char* platform_file_root() { return file_root[0] != '\0' ? file_root : nullptr; }
 
 int platform_start() { return 0; }
 
@@ -46,14 +68,21 @@ void* platform_mmap(size_t length, int prot, int flags, int fd, off_t offset) {
     return mmap(nullptr, length, prot, flags, fd, offset);
 }
 
-FILE* platform_fopen(const char* path, const char* mode) { return open_regular_file(path, path, mode); }
+FILE* platform_fopen(const char* path, const char* mode) {
+    char under_root[512];
+    return open_regular_file(rooted(path, under_root, sizeof under_root), path, mode);
+}
 
-int platform_stat(const char* path, struct stat* st) { return stat(path, st); }
+int platform_stat(const char* path, struct stat* st) {
+    char under_root[512];
+    return stat(rooted(path, under_root, sizeof under_root), st);
+}
 
 int platform_mkdir(const char* path, mode_t mode) { return mkdir(path, mode); }
 
 int platform_file_path(const char* path, char* out, size_t size) {
-    const int length = snprintf(out, size, "%s", path);
+    char under_root[512];
+    const int length = snprintf(out, size, "%s", rooted(path, under_root, sizeof under_root));
     return length >= 0 && static_cast<size_t>(length) < size ? 0 : -1;
 }
 

@@ -185,6 +185,14 @@ int platform_mkdir(const char* path, mode_t mode) {
 
 int platform_file_path(const char* path, char* out, size_t size) { return sim_resolve(path, out, size) ? 0 : -1; }
 
+// The simulated camera's root is its file root: the variable names it.
+int platform_use_file_root(const char* dir) {
+    if (dir[0] == '\0' || strlen(dir) >= PATH_MAX) return -1;
+    return setenv("STAMPEL_SIM_ROOT", dir, 1) == 0 ? 0 : -1;
+}
+
+const char* platform_file_root() { return sim_root_dir(); }
+
 void sim_clock_fix(time_t t) {
     sim_clock.mode = ClockMode::fixed;
     sim_clock.base_ns = static_cast<int64_t>(t) * kNsPerSecond;
