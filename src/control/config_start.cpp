@@ -51,42 +51,86 @@ bool refuse_missing(const FontResource& set, int res_index, const char* path, co
 
 // The same-as-fast-OSD mode draws from the boot loader's glyph sets: every
 // set that can be read now must hold what the chosen keys add to the texts.
-void check_glyph_sets(const char* path, const char* prefix, StampConfig* config) {
+// Returns the number of keys refused.
+int check_glyph_sets(const char* path, const char* prefix, StampConfig* config) {
     StampConfig& c = *config;
     const DateOrder defaults_order = DateOrder::kMonthDayYear;
-    if (c.date_order == defaults_order && !c.twelve_hour && !c.name_set) return;
+    int refused = 0;
+    if (c.date_order == defaults_order && !c.twelve_hour && !c.name_set) return refused;
     for (int res = 0; res < kFontResourceCount; res++) {
         if (load_stream_font_resource_to_mem(prefix, res, true) != 0) continue;
         const FontResource* set = loaded_glyph_set(res);
         if (set == nullptr) continue;
         static const char* const kSeparators[] = {"/", "/", "-", "."};
         if (c.date_order != defaults_order &&
-            refuse_missing(*set, res, path, "date_order", kSeparators[static_cast<int>(c.date_order)]))
+            refuse_missing(*set, res, path, "date_order", kSeparators[static_cast<int>(c.date_order)])) {
             c.date_order = defaults_order;
-        if (c.twelve_hour && refuse_missing(*set, res, path, "clock", " AMP")) c.twelve_hour = false;
-        if (c.name_set && refuse_missing(*set, res, path, "camera_name", c.camera_name)) c.name_set = false;
+            refused++;
+        }
+        if (c.twelve_hour && refuse_missing(*set, res, path, "clock", " AMP")) {
+            c.twelve_hour = false;
+            refused++;
+        }
+        if (c.name_set && refuse_missing(*set, res, path, "camera_name", c.camera_name)) {
+            c.name_set = false;
+            refused++;
+        }
     }
+    return refused;
+}
+
+// Reads the configuration file of `stamp` (as load_stamp_configuration says
+// which) into `config`, which starts from the defaults, with its lines.
+// `shown_path` is set to the path as the daemon knows it (empty when there
+// is no file). Returns the number of problems, or -1 when the file could
+// not be read.
+int read_configuration(const Stamp& stamp, StampConfig* config, const char** shown_path) {
+    *config = default_stamp_config();
+    const char* named = stamp.config_path[0] != '\0' ? stamp.config_path : nullptr;
+    char host_path[512];
+    const char* path = named;
+    const char* opened = named;
+    *shown_path = "";
+    if (named == nullptr) {
+        // Only a file that is there is read: without one the daemon runs on
+        // its defaults and says nothing.
+        struct stat st;
+        if (platform_stat(kDefaultConfigPath, &st) < 0 && errno == ENOENT) return 0;
+        if (platform_file_path(kDefaultConfigPath, host_path, sizeof host_path) < 0) return 0;
+        path = kDefaultConfigPath;
+        opened = host_path;
+    }
+    *shown_path = path;
+    const int problems = read_stamp_config_file(opened, path, config);
+    if (problems < 0) return problems;
+    if (stamp.mode != ComposeMode::kSameAsFastOsd) return problems;
+    return problems + check_glyph_sets(path, stamp.prefix, config);
 }
 
 }  // namespace
 
 void load_stamp_configuration(Stamp* stamp) {
-    stamp->config = default_stamp_config();
-    const char* named = stamp->config_path[0] != '\0' ? stamp->config_path : nullptr;
-    char host_path[512];
-    const char* path = named;
-    const char* opened = named;
-    if (named == nullptr) {
-        // Only a file that is there is read: without one the daemon runs on
-        // its defaults and says nothing.
-        struct stat st;
-        if (platform_stat(kDefaultConfigPath, &st) < 0 && errno == ENOENT) return;
-        if (platform_file_path(kDefaultConfigPath, host_path, sizeof host_path) < 0) return;
-        path = kDefaultConfigPath;
-        opened = host_path;
+    const char* shown_path = nullptr;
+    read_configuration(*stamp, &stamp->config, &shown_path);
+}
+
+bool reload_stamp_configuration(Stamp* stamp) {
+    StampConfig config;
+    const char* shown_path = nullptr;
+    const int problems = read_configuration(*stamp, &config, &shown_path);
+    char shown[shown_bytes_size(256)];
+    show_text(shown_path, shown, sizeof shown);
+    if (problems != 0) {
+        printf("Reload: %s has problems; the running configuration is kept\n", shown);
+        return false;
     }
-    read_stamp_config_file(opened, path, &stamp->config);
-    if (stamp->mode == ComposeMode::kSameAsFastOsd) check_glyph_sets(path, stamp->prefix, &stamp->config);
+    stamp->config = config;
+    if (shown_path[0] == '\0') {
+        printf("Reload: no %s; the defaults are in force\n", kDefaultConfigPath);
+    } else {
+        printf("Reload: the configuration of %s is in force\n", shown);
+    }
+    return true;
 }
 
 int check_stamp_configuration(const char* path) {

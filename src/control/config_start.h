@@ -14,6 +14,15 @@
 // runs.
 void load_stamp_configuration(Stamp* stamp);
 
+// Reads the same file again (on SIGHUP) into a configuration of its own.
+// When it has no problem the stamp's configuration is replaced by it whole
+// and one line says so; otherwise each problem is said as at start, one
+// more line says that the running configuration is kept, the stamp is left
+// as it was and false is returned. Without --config and without
+// /etc/stampel.conf the defaults are taken, as a start would. Nothing else
+// of the stamp (the command line, the boot loader's facts) is read again.
+bool reload_stamp_configuration(Stamp* stamp);
+
 // Reads `path` as the daemon would and says the same lines. Returns the
 // exit status: 0 for a file without problems, 1 otherwise.
 int check_stamp_configuration(const char* path);
