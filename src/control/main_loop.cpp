@@ -18,6 +18,7 @@
 #include "control/update_tick.h"
 #include "overlay/buffer/overlay_buffer.h"
 #include "platform/platform.h"
+#include "status/pushed_values.h"
 
 namespace {
 
@@ -128,13 +129,16 @@ void run_until_stopped(Stamp stamp) {
     // Made after start-up has set the clock: only later steps count.
     const int step_fd = platform_clock_step_fd();
     while (daemon_running()) {
-        struct pollfd waits[4] = {{signal_fd, POLLIN, 0}, {step_fd, POLLIN, 0}};
-        constexpr int kFixedWaits = 2;
+        // A value pushed by another program is read when it comes, and
+        // shown by the next pass.
+        struct pollfd waits[5] = {{signal_fd, POLLIN, 0}, {step_fd, POLLIN, 0}, {pushed_values_fd(), POLLIN, 0}};
+        constexpr int kFixedWaits = 3;
         // While a stream waits on a cause that was said: what can end it.
         CauseWaits causes = cause_waits(stamp);
         for (int i = 0; i < causes.count; ++i) waits[kFixedWaits + i] = causes.fds[i];
         const int ready = poll(waits, kFixedWaits + static_cast<nfds_t>(causes.count), causes.timeout_ms);
         if (ready < 0) continue;
+        if ((waits[2].revents & POLLIN) != 0) pushed_values_take_news();
         bool pass_due = (waits[0].revents & POLLIN) != 0 && take_pending_signals(0);
         // A clock stepped by someone else (a time service) shows at once, and
         // the tick falls just after its seconds from then on.
@@ -145,7 +149,7 @@ void run_until_stopped(Stamp stamp) {
         // clock and what is shown now are left as they are.
         if (reload_requested) {
             reload_requested = false;
-            reload_stamp_configuration(&stamp);
+            if (reload_stamp_configuration(&stamp)) pushed_values_follow(stamp.config.values_folder);
         }
         if (causes.count > 0 || causes.timeout_ms >= 0)
             pass_due = cause_may_have_cleared(stamp, &causes, ready == 0) || pass_due;

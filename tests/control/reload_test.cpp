@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 //
-// SIGHUP reads the configuration file again: the next pass draws the new
-// file whole, a file with problems is kept out, and a storm of reloads
-// leaves the passes, the clock and the daemon's memory and descriptors as
-// they were.
+// A stamp that changes while the daemon runs. SIGHUP reads the
+// configuration file again: the next pass draws the new file whole, a file
+// with problems is kept out, and a storm of reloads leaves the passes, the
+// clock and the daemon's memory and descriptors as they were. A value that
+// another program pushes with stampel-set shows at the next pass.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -58,10 +59,12 @@ std::vector<LoggedRequest> shown_passes(RequestLogFollower* log) {
 struct Look {
     std::string date;
     long long time_width = -1;
+    std::string camera_id;
 };
 
 Look look_of(const TempSimRoot& root, const LoggedRequest& pass) {
-    return {area_pixels(root, pass, kTextDate), pass.area_number(kTextTime, "width")};
+    return {area_pixels(root, pass, kTextDate), pass.area_number(kTextTime, "width"),
+            area_pixels(root, pass, kTextCameraId)};
 }
 
 // The look of a daemon started with `config` from the first, after two passes.
@@ -222,6 +225,42 @@ TEST(Reload, AHangUpDuringStartUpIsTakenOnceTheLoopRuns) {
     EXPECT_EQ(r.exit_status, 0) << r.out;
     EXPECT_EQ(count_of(r.out, "Reload: no /etc/stampel.conf; the defaults are in force\n"), 1) << r.out;
     EXPECT_EQ(count_of(r.out, "Caught singnal"), 1) << r.out;
+}
+
+// The camera name that another program sets with stampel-set shows at the
+// next pass as the same name from the configuration file would, and its
+// file removed gives the boot loader's id back.
+TEST(PushedValues, ANameSetWithTheToolShowsAtTheNextPass) {
+    const Look wanted = look_started_with("camera_name = Gate 3\n");
+    ASSERT_FALSE(wanted.camera_id.empty());
+
+    TempSimRoot root;
+    write_test_camera(root, kStream1);
+    root.write_file("proc/device-tree/fastosd_last_secs", kBootLoaderSeconds);
+    RunningProgram p("stampel", kFreeType, {"STAMPEL_SIM_ROOT=" + root.path()});
+    RequestLogFollower log(root.path());
+    ASSERT_TRUE(wait_until([&] { return shown_passes(&log).size() >= 2; }, 10000)) << p.out_so_far();
+    const Look before = look_of(root, shown_passes(&log).back());
+    ASSERT_TRUE(before.camera_id != wanted.camera_id);
+
+    const ProgramResult set = run_program("stampel-set", {"camera_name", "Gate 3"}, {"STAMPEL_SIM_ROOT=" + root.path()});
+    ASSERT_EQ(set.exit_status, 0) << set.err;
+    // A pass may have been under way when the file was renamed; the one
+    // after it shows the name.
+    const size_t at_rename = shown_passes(&log).size();
+    ASSERT_TRUE(wait_until([&] { return shown_passes(&log).size() >= at_rename + 2; }, 5000));
+    EXPECT_TRUE(look_of(root, shown_passes(&log)[at_rename + 1]).camera_id == wanted.camera_id);
+
+    root.remove("run/stampel/values/camera_name");
+    const size_t at_removal = shown_passes(&log).size();
+    ASSERT_TRUE(wait_until([&] { return shown_passes(&log).size() >= at_removal + 2; }, 5000));
+    EXPECT_TRUE(look_of(root, shown_passes(&log)[at_removal + 1]).camera_id == before.camera_id);
+
+    p.send_signal(SIGTERM);
+    const ProgramResult r = p.wait();
+    EXPECT_EQ(r.exit_status, 0) << r.out;
+    // Nothing said for good values.
+    EXPECT_FALSE(contains(r.out, "/run/stampel/values")) << r.out;
 }
 
 }  // namespace
