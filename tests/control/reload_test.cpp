@@ -158,6 +158,50 @@ TEST(Reload, TheNextPassDrawsTheNewFileAndABrokenOneIsKeptOut) {
     EXPECT_EQ(count_of(r.out, "Caught singnal"), 1) << r.out;
 }
 
+// The places of a pass's areas (the time's aside, whose size follows its
+// digits), as "area:x,y" words.
+std::string places_of(const LoggedRequest& pass) {
+    std::string places;
+    for (int area = 0; area < 11; ++area) {
+        if (pass.area_number(area, "enable") != 1) continue;
+        places += std::to_string(area) + ":" + std::to_string(pass.area_number(area, "start_x")) + "," +
+                  std::to_string(pass.area_number(area, "start_y")) + " ";
+    }
+    return places;
+}
+
+// In the same-as-fast-OSD mode the 12-hour clock moves the readings and
+// their pictures left: after a reload every area stands where a daemon
+// started with the file puts it, pictures that did not change included.
+TEST(Reload, EveryAreaMovesWithTheReloadedLayout) {
+    std::string wanted;
+    {
+        TempSimRoot reference;
+        write_test_camera(reference, kStream1);
+        reference.write_file("etc/stampel.conf", "clock = 12h\n");
+        RunningProgram p("stampel", {"-r", "-s", "1"}, {"STAMPEL_SIM_ROOT=" + reference.path()});
+        RequestLogFollower log(reference.path());
+        ASSERT_TRUE(wait_until([&] { return shown_passes(&log).size() >= 2; }, 10000)) << p.out_so_far();
+        wanted = places_of(shown_passes(&log).back());
+        p.send_signal(SIGTERM);
+        EXPECT_FALSE(contains(p.wait().out, "clock: the glyph set"));
+    }
+    TempSimRoot root;
+    write_test_camera(root, kStream1);
+    RunningProgram p("stampel", {"-r", "-s", "1"}, {"STAMPEL_SIM_ROOT=" + root.path()});
+    RequestLogFollower log(root.path());
+    ASSERT_TRUE(wait_until([&] { return shown_passes(&log).size() >= 2; }, 10000)) << p.out_so_far();
+    ASSERT_NE(places_of(shown_passes(&log).back()), wanted);
+    root.write_file("etc/stampel.conf", "clock = 12h\n");
+    p.send_signal(SIGHUP);
+    ASSERT_TRUE(wait_until([&] { return contains(p.out_so_far(), "Reload: the configuration"); }, 5000));
+    const size_t at_reload = shown_passes(&log).size();
+    ASSERT_TRUE(wait_until([&] { return shown_passes(&log).size() >= at_reload + 1; }, 5000));
+    EXPECT_EQ(places_of(shown_passes(&log)[at_reload]), wanted);
+    p.send_signal(SIGTERM);
+    EXPECT_EQ(p.wait().exit_status, 0);
+}
+
 // A hundred reloads in ten seconds, the tenth of them of a broken file, in
 // the same-as-fast-OSD mode (a pass every 500 ms): every pass on time, no
 // request to hide, the clock untouched, and the daemon's resident memory
