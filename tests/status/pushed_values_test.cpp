@@ -95,6 +95,19 @@ TEST_F(PushedValues, ValuesThereAtTheStartAreShownAtOnce) {
     push("temperature_f", "104");
     ASSERT_EQ(pushed_values_start(kDefaultValuesFolder), 0);
     EXPECT_STREQ(shown().sensors.fahrenheit, "104");
+
+    // A reload that moves the folder: the old folder's values go, the new
+    // one's come, and only the new one is watched, with the same descriptor.
+    const int fd = pushed_values_fd();
+    ASSERT_EQ(push_value(root.host_path("srv/values"), "battery", "8"), "");
+    pushed_values_follow("/srv/values");
+    EXPECT_STREQ(shown().sensors.fahrenheit, "71");
+    EXPECT_EQ(shown().sensors.battery_icon, 8);
+    push("temperature_f", "105");
+    ASSERT_EQ(push_value(root.host_path("srv/values"), "temperature_c", "9"), "");
+    ASSERT_TRUE(take_until([&] { return std::string(shown().sensors.celsius) == "9"; }));
+    EXPECT_STREQ(shown().sensors.fahrenheit, "71");
+    EXPECT_EQ(pushed_values_fd(), fd);
 }
 
 // Each file that is not a whole good value is refused with one line, and the
