@@ -45,11 +45,11 @@ build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(TESTING_FLAGS) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The demo installs only what it needs and builds only the daemon and the two
+# The demo installs only what it needs and builds only the daemon and the three
 # tools it runs (no tests, no benchmarks), so that the first picture comes
 # quickly. A folder it configures first has no tests (GoogleTest need not be
 # there); one that make test configured keeps them.
-DEMO_TARGETS = stampel stampel-mkroot stampel-snapshot
+DEMO_TARGETS = stampel stampel-mkroot stampel-snapshot stampel-set
 demo: demo-deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	      $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF) $(CMAKE_FLAGS)

@@ -99,7 +99,19 @@ const Kind kKinds[] = {
      true},
     {"missing-at-start", "a glyph file (FreeType: the font) is missing when the daemon starts, then restored", true,
      true, true},
+    {"value-vanish", "a pushed value's file vanishes and comes back", true, true, false},
+    {"value-cut", "a pushed value's file is replaced by a cut one (no final newline), then mended", true, true, false},
+    {"value-folder", "a pushed value's file is replaced by a folder, then mended", true, true, false},
+    {"value-fifo", "a pushed value's file is replaced by a FIFO, then mended", true, true, false},
+    {"reload", "SIGHUP with a changed configuration, then with a broken one (kept out), then the first again", true,
+     true, false},
 };
+
+// Both cameras push their values into this folder (the configuration moves
+// it out of /run, which a new boot empties): one that never saw a value
+// fault has none, as a camera without a values folder.
+constexpr char kValuesFolder[] = "srv/values";
+constexpr char kSoakConfig[] = "values_folder = /srv/values\n";
 
 const Kind* find_kind(const std::string& name) {
     for (const Kind& k : kKinds)
@@ -256,6 +268,7 @@ public:
         base_.streams[0] = {2, 1280, 720};
         base_.streams[1] = {2, 1920, 1080};
         period_ms_ = freetype_ ? 1000 : 500;
+        for (SoakCamera* camera : {&live_, &fresh_}) camera->root().write_file("etc/stampel.conf", kSoakConfig);
     }
 
     int run(Figures* figures);
@@ -716,6 +729,48 @@ void Soak::run_fault(const Kind& kind) {
             start_live();
         }
         live_.write_driver(base_);
+    } else if (strncmp(name, "value-", 6) == 0) {
+        // Both cameras hold the good value first; the fault hits the live one.
+        static const char* const kValues[][2] = {{"temperature_c", "40\n"}, {"temperature_f", "104\n"},
+                                                 {"camera_name", "Gate 3\n"}, {"battery", "2\n"}};
+        const auto& value = kValues[random_() % 4];
+        const std::string rel = std::string(kValuesFolder) + "/" + value[0];
+        for (SoakCamera* camera : {&live_, &fresh_}) {
+            fs::create_directories(camera->root().host_path(kValuesFolder));
+            camera->replace_file(camera->root().host_path(rel), value[1]);
+        }
+        if (!live_passes(1, &problem) && live_.running()) fail(std::string(name) + ": before the fault: " + problem);
+        const std::string path = live_.root().host_path(rel);
+        const std::string good = value[1];
+        detail = value[0];
+        if (strcmp(name, "value-vanish") == 0) {
+            unlink(path.c_str());
+        } else if (strcmp(name, "value-cut") == 0) {
+            live_.replace_file(path, good.substr(0, good.size() - 1));
+        } else if (strcmp(name, "value-folder") == 0) {
+            unlink(path.c_str());
+            mkdir(path.c_str(), 0755);
+        } else {
+            const std::string fifo = path + ".fifo";
+            mkfifo(fifo.c_str(), 0600);
+            rename(fifo.c_str(), path.c_str());
+        }
+        clear = [this, path, good] {
+            rmdir(path.c_str());
+            live_.replace_file(path, good);
+        };
+    } else if (strcmp(name, "reload") == 0) {
+        const std::string conf = live_.root().host_path("etc/stampel.conf");
+        live_.replace_file(conf, std::string(kSoakConfig) + "date_order = YYYY-MM-DD\nclock = 12h\n");
+        kill(live_.pid(), SIGHUP);
+        if (!live_passes(2, &problem) && live_.running()) fail(std::string(name) + ": after a good reload: " + problem);
+        live_.replace_file(conf, std::string(kSoakConfig) + "clock = 13h\n");
+        kill(live_.pid(), SIGHUP);
+        detail = "date_order and clock, then a bad clock";
+        clear = [this, conf] {
+            live_.replace_file(conf, kSoakConfig);
+            kill(live_.pid(), SIGHUP);
+        };
     } else if (strcmp(name, "missing-at-start") == 0) {
         file_fault(freetype_ ? "ttf/vector.ttf" : glyphs + (random_() % 2 ? "_f_i.bin" : "_f_m.bin"), 'v', "");
         live_.stop();

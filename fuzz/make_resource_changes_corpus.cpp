@@ -52,6 +52,10 @@ int main(int argc, char** argv) {
             {"font-replaced", {op({2, 4, 0}), op({2, 1, 0})}},
             {"clock-back-and-ahead", {op({3, 0xFF, 0}), op({3, 2, 30})}},
             {"stream-unsupported", {op({4, 1, 1 | (4 << 3)}), op({4, 1, 1 | (0 << 3)})}},
+            // A pushed value (op 6: key, action, length): good, cut, good,
+            // too large, a folder, removed.
+            {"values", {op({6, 0, 1}), op({6, 0, 2, 1}), op({6, 1, 1}), op({6, 2, 3}), op({6, 0, 4}),
+                        op({6, 1, 0})}},
             {"stream-down-and-sizes", {op({4, 0, 0}), op({4, 0, 1 | (2 << 3)}), op({4, 0, 1 | (3 << 3)}),
                                        op({4, 0, 1 | (1 << 3)})}},
         };

@@ -3,7 +3,9 @@
 // Feeds sequences of changes between passes to the daemon's passes, in both
 // composition modes, as a camera's files and driver change under a running
 // daemon: pictures, glyph files and the font vanish, come back, are cut
-// short, get a byte changed or are replaced by another file; the clock jumps
+// short, get a byte changed or are replaced by another file; pushed values
+// are written, cut, made too large, removed or replaced by a folder (and
+// taken as the main loop takes them); the clock jumps
 // either way; streams go down, come up and change size (an unsupported size
 // too); and the buffer may be small enough for the budget to bite. Besides the
 // sanitizers' reports, it stops on any broken promise:
@@ -22,10 +24,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -38,6 +42,7 @@
 #include "overlay/freetype/freetype_compose.h"
 #include "overlay/resources/image_store.h"
 #include "overlay/buffer/overlay_buffer.h"
+#include "status/pushed_values.h"
 #include "platform/platform.h"
 #include "platform/sim/sim_clock.h"
 #include "platform/sim/sim_driver.h"
@@ -115,6 +120,44 @@ void change_file(const std::string& rel, const std::string& other, Input* in) {
     }
 }
 
+// Values another program pushes, each with a good value.
+const char kValues[] = "run/stampel/values/";
+const char* const kValueKeys[3] = {"temperature_c", "camera_name", "battery"};
+const char* const kGoodValues[3] = {"40\n", "Gate 3\n", "2\n"};
+
+// Takes the values folder's news as the main loop does, its lines kept out
+// of the fuzzer's output.
+void take_value_news() {
+    FILE* saved = stdout;
+    FILE* sink = fopen("/dev/null", "w");
+    if (sink != nullptr) stdout = sink;
+    pushed_values_take_news();
+    stdout = saved;
+    if (sink != nullptr) fclose(sink);
+}
+
+// One change of a pushed value: written good, cut short, too large,
+// removed, or replaced by a folder.
+void change_value(Input* in) {
+    const int key = in->next() % 3;
+    const std::string rel = std::string(kValues) + kValueKeys[key];
+    const std::string host = root->host_path(rel);
+    const std::string good = kGoodValues[key];
+    const uint8_t action = in->next() % 5;
+    rmdir(host.c_str());
+    switch (action) {
+    case 0: unlink(host.c_str()); break;
+    case 1: root->write_file(rel, good); break;
+    case 2: root->write_file(rel, good.substr(0, in->next() % good.size())); break;
+    case 3: root->write_file(rel, std::string(300, '1') + "\n"); break;
+    default:
+        unlink(host.c_str());
+        mkdir(host.c_str(), 0755);
+        break;
+    }
+    take_value_news();
+}
+
 struct Streams {
     int state[2];
     int size[2];
@@ -153,6 +196,7 @@ void start_daemon(bool freetype) {
     stamp.mode = freetype ? ComposeMode::kFreeType : ComposeMode::kSameAsFastOsd;
     if (freetype) snprintf(stamp.font_path, sizeof stamp.font_path, "/%s%s", kRes.c_str(), kFont);
     text2bitmap_lib_init(&kTextPixels);
+    pushed_values_start(kDefaultValuesFolder);
 }
 
 // One pass; returns its result, with what it printed in `*said`.
@@ -250,6 +294,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t buffer_choice = in.next();
     const uint32_t buffer_size = buffer_choice < 224 ? 2113536u : 16384u + 8u * (4096u + 1024u * (buffer_choice & 31));
     restore_files();
+    std::filesystem::remove_all(root->host_path(kValues));
     Streams streams{{2, 2}, {kStartSize[0], kStartSize[1]}};
     write_driver(streams, buffer_size);
     time_t now = kStartTime;
@@ -262,7 +307,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool changed = true;
     int passes = 0;
     while (in.more() && passes < kMaxPasses) {
-        const uint8_t op = in.next() % 6;
+        const uint8_t op = in.next() % 7;
         if (op == 0) {
             const std::string folder = kFolders[in.next() % 2];
             const uint8_t icon = in.next() % 4;
@@ -278,6 +323,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             now += step;
             if (now > latest) latest = now;
             sim_clock_fix(now);
+        } else if (op == 6) {
+            change_value(&in);
         } else if (op == 4) {
             const int s = in.next() % 2;
             const uint8_t how = in.next();
@@ -310,6 +357,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Everything as at the start, at a clock past every time shown, so that
     // no stream holds an earlier second: two passes, then a fresh daemon.
     restore_files();
+    std::filesystem::remove_all(root->host_path(kValues));
+    take_value_news();
     streams = Streams{{2, 2}, {kStartSize[0], kStartSize[1]}};
     write_driver(streams, buffer_size);
     sim_clock_fix(latest + 60);

@@ -462,11 +462,13 @@ if [ -n "$build" ]; then
   fi
   # The daemon's man page has its name.
   page=share/man/man8/$(basename "$daemon").8
-  expect=("$daemon" "$page" share/man/man5/stampel.conf.5 share/doc/stampel/stampel.conf.example)
+  # stampel-set goes with the daemon: other programs on the camera call it.
+  expect=("$daemon" "$page" share/man/man5/stampel.conf.5 share/doc/stampel/stampel.conf.example
+    bin/stampel-set share/man/man1/stampel-set.1)
   tools=()
   for dir in tools/*/; do
     tool=stampel-$(basename "$dir")
-    if [ ! -f "$dir/CMakeLists.txt" ] || [ "$tool" = stampel-common ]; then continue; fi
+    if [ ! -f "$dir/CMakeLists.txt" ] || [ "$tool" = stampel-common ] || [ "$tool" = stampel-set ]; then continue; fi
     tools+=("bin/$tool" "share/man/man1/$tool.1")
   done
   library=("$libdir/libtext2bitmap.a" include/text2bitmap.h "$libdir/pkgconfig/text2bitmap.pc"

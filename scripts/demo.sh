@@ -37,6 +37,7 @@ run_mode() {
   echo "== $name: stampel $* (SIGTERM after ${seconds}s)"
   STAMPEL_SIM_ROOT="$root" "$bin/stampel" "$@" >"$out/$name.log" 2>&1 &
   local pid=$!
+  if declare -F "while_$name" >/dev/null; then "while_$name" "$root" & fi
   local peak=0
   for _ in $(seq $((seconds * 10))); do
     sleep 0.1
@@ -80,10 +81,22 @@ pixel_size_1280x720 = 18
 CONF
 }
 
+# Values pushed by another program while the daemon runs: a temperature from
+# the camera's own sensor and a site name, each with stampel-set a second
+# after the start; the pictures show them.
+pushed_values() {
+  local root=$1
+  sleep 1
+  STAMPEL_SIM_ROOT="$root" "$bin/stampel-set" temperature_c 37
+  STAMPEL_SIM_ROOT="$root" "$bin/stampel-set" camera_name "North gate"
+}
+
 run_mode default -r -s 0,1
 run_mode freetype -r -f 0 -s 0,1
 # The name holds a character outside ASCII, written in UTF-8: drawn as it
 # is without any locale set.
 run_mode configured -r -f 0 -s 0,1
+while_pushed() { pushed_values "$@"; }
+run_mode pushed -r -f 0 -s 0,1
 echo "Pictures:"
 ls -1 "$out"/*.png

@@ -31,6 +31,10 @@
 # root, etc, the resource tree's folders) once a second while it runs, as a
 # log kept inside the camera's root would: the events name no file the
 # daemon uses, and the difference to a run without them is their cost.
+# VALUES=1 pushes a camera name, both temperatures and the battery's number
+# with stampel-set before each daemon starts: every pass shows them in place
+# of the camera's own, and the difference to a run without them is their
+# cost.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -40,10 +44,11 @@ long=${4:-45}
 command -v valgrind >/dev/null || bash scripts/install-deps.sh valgrind
 daemon_only=${DAEMON_ONLY:-0}
 folder_noise=${FOLDER_NOISE:-0}
+values=${VALUES:-0}
 if [ "$daemon_only" = 1 ]; then
-  cmake --build "$build" --target stampel stampel-mkroot >/dev/null
+  cmake --build "$build" --target stampel stampel-mkroot stampel-set >/dev/null
 else
-  cmake --build "$build" --target stampel_pass_profile stampel stampel-mkroot >/dev/null
+  cmake --build "$build" --target stampel_pass_profile stampel stampel-mkroot stampel-set >/dev/null
 fi
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
@@ -86,6 +91,12 @@ daemon_run() {
   local mode=$1 seconds=$2 sim=$3 root="$out/root-$1-$2-$3"
   "$build/bin/stampel-mkroot" "$root" >/dev/null
   [ "$sim" = bare ] && printf 'log off\nstrict off\n' >>"$root/dev/iav"
+  if [ "$values" = 1 ]; then
+    for pair in "camera_name Gate 3" "temperature_f 104" "temperature_c 40" "battery 2"; do
+      # shellcheck disable=SC2086
+      STAMPEL_SIM_ROOT="$root" "$build/bin/stampel-set" ${pair%% *} "${pair#* }"
+    done
+  fi
   local args=(-r -s 0,1)
   [ "$mode" = freetype ] && args=(-r -f 0 -s 0,1)
   local cg="$out/cg-$mode-$seconds-$sim"

@@ -88,23 +88,32 @@ int check_glyph_sets(const char* path, const char* prefix, StampConfig* config) 
     return refused;
 }
 
-// The file of load_stamp_configuration, with the glyph sets' refusals.
-void read_configuration_file(Stamp* stamp) {
-    const char* named = stamp->config_path[0] != '\0' ? stamp->config_path : nullptr;
+// Reads the configuration file of `stamp` (as load_stamp_configuration says
+// which) into `config`, which starts from the defaults, with its lines.
+// `shown_path` is set to the path as the daemon knows it (empty when there
+// is no file). Returns the number of problems, or -1 when the file could
+// not be read.
+int read_configuration(const Stamp& stamp, StampConfig* config, const char** shown_path) {
+    *config = default_stamp_config();
+    const char* named = stamp.config_path[0] != '\0' ? stamp.config_path : nullptr;
     char host_path[512];
     const char* path = named;
     const char* opened = named;
+    *shown_path = "";
     if (named == nullptr) {
         // Only a file that is there is read: without one the daemon runs on
         // its defaults and says nothing.
         struct stat st;
-        if (platform_stat(kDefaultConfigPath, &st) < 0 && errno == ENOENT) return;
-        if (platform_file_path(kDefaultConfigPath, host_path, sizeof host_path) < 0) return;
+        if (platform_stat(kDefaultConfigPath, &st) < 0 && errno == ENOENT) return 0;
+        if (platform_file_path(kDefaultConfigPath, host_path, sizeof host_path) < 0) return 0;
         path = kDefaultConfigPath;
         opened = host_path;
     }
-    read_stamp_config_file(opened, path, &stamp->config);
-    if (stamp->mode == ComposeMode::kSameAsFastOsd) check_glyph_sets(path, stamp->prefix, &stamp->config);
+    *shown_path = path;
+    const int problems = read_stamp_config_file(opened, path, config);
+    if (problems < 0) return problems;
+    if (stamp.mode != ComposeMode::kSameAsFastOsd) return problems;
+    return problems + check_glyph_sets(path, stamp.prefix, config);
 }
 
 // What each text slot shows, for the lines about a text that does not fit.
@@ -253,9 +262,30 @@ private:
 }  // namespace
 
 void load_stamp_configuration(Stamp* stamp) {
-    stamp->config = default_stamp_config();
-    read_configuration_file(stamp);
+    const char* shown_path = nullptr;
+    read_configuration(*stamp, &stamp->config, &shown_path);
     if (stamp->quiet) stamp->config.log_level = LogLevel::kQuiet;
+}
+
+bool reload_stamp_configuration(Stamp* stamp) {
+    StampConfig config;
+    const char* shown_path = nullptr;
+    const int problems = read_configuration(*stamp, &config, &shown_path);
+    char shown[shown_bytes_size(256)];
+    show_text(shown_path, shown, sizeof shown);
+    if (problems != 0) {
+        printf("Reload: %s has problems; the running configuration is kept\n", shown);
+        return false;
+    }
+    // -q holds whatever the file says, as at start.
+    if (stamp->quiet) config.log_level = LogLevel::kQuiet;
+    stamp->config = config;
+    if (shown_path[0] == '\0') {
+        printf("Reload: no %s; the defaults are in force\n", kDefaultConfigPath);
+    } else {
+        printf("Reload: the configuration of %s is in force\n", shown);
+    }
+    return true;
 }
 
 int check_stamp_configuration(const Stamp& stamp, const char* path, bool with_resources) {

@@ -18,6 +18,15 @@ constexpr int kExitUsageError = 2;
 // runs.
 void load_stamp_configuration(Stamp* stamp);
 
+// Reads the same file again (on SIGHUP) into a configuration of its own.
+// When it has no problem the stamp's configuration is replaced by it whole
+// and one line says so; otherwise each problem is said as at start, one
+// more line says that the running configuration is kept, the stamp is left
+// as it was and false is returned. Without --config and without
+// /etc/stampel.conf the defaults are taken, as a start would. Nothing else
+// of the stamp (the command line, the boot loader's facts) is read again.
+bool reload_stamp_configuration(Stamp* stamp);
+
 // Reads `path` as the daemon would and says the same lines. With
 // `with_resources`, in the same-as-fast-OSD mode, also reads every glyph set
 // under the stamp's prefix (a set that cannot be read hides the streams of

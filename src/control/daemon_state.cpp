@@ -20,6 +20,7 @@
 #include "platform/regular_file.h"
 #include "status/camera_id.h"
 #include "status/datetime_moon.h"
+#include "status/pushed_values.h"
 #include "status/temperature_battery.h"
 
 void reset_daemon_state() {
@@ -45,4 +46,5 @@ void reset_daemon_state() {
     camera_id_reset();
     datetime_moon_reset();
     temperature_battery_reset();
+    pushed_values_reset();
 }

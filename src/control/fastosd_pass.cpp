@@ -13,6 +13,7 @@
 #include "overlay/fastosd/fastosd_compose.h"
 #include "overlay/fastosd/fastosd_layout.h"
 #include "overlay/fastosd/glyph_sets.h"
+#include "status/pushed_values.h"
 #include "status/camera_id.h"
 #include "status/datetime_moon.h"
 #include "status/temperature_battery.h"
@@ -73,6 +74,8 @@ const StreamView& fastosd_stream_view_at(const Stamp& stamp, int stream, FrameSi
     update_datetime_moonphase_info_at(stamp.config, stream, now, &status.time);
     status.sensors = take_sensor_readings(stamp.adc_channel);
     status.camera_id = stamp.config.name_set ? stamp.config.camera_name : read_camera_id();
+    status.camera_named = stamp.config.name_set;
+    apply_pushed_values(stamp.config, &status);
     StreamView* view = kept_view(stream, stamp, res_index, status);
     if (view != nullptr) return *view;
     view = fresh_view(stream, stamp, res_index, status);

@@ -12,6 +12,7 @@
 #include "overlay/buffer/record_check.h"
 #include "overlay/freetype/freetype_compose.h"
 #include "overlay/freetype/freetype_layout.h"
+#include "status/pushed_values.h"
 #include "status/camera_id.h"
 #include "status/datetime_moon.h"
 #include "status/temperature_battery.h"
@@ -55,6 +56,8 @@ void freetype_stream_view(const Stamp& stamp, FrameSize frame, int res_index, St
     update_datetime_moonphase_info(stamp.config, kFreeTypeClockStream, &status.time);
     status.sensors = take_sensor_readings(stamp.adc_channel);
     status.camera_id = stamp.config.name_set ? stamp.config.camera_name : read_camera_id();
+    status.camera_named = stamp.config.name_set;
+    apply_pushed_values(stamp.config, &status);
     freetype_view(stamp, res_index, resource_dir_of(stamp.prefix, frame).path, status, view);
 }
 
@@ -63,6 +66,8 @@ const StreamView& freetype_stream_view_at(const Stamp& stamp, int stream, FrameS
     update_datetime_moonphase_info_at(stamp.config, kFreeTypeClockStream, now, &status.time);
     status.sensors = take_sensor_readings(stamp.adc_channel);
     status.camera_id = stamp.config.name_set ? stamp.config.camera_name : read_camera_id();
+    status.camera_named = stamp.config.name_set;
+    apply_pushed_values(stamp.config, &status);
     StreamView* view = kept_view(stream, stamp, res_index, status);
     if (view != nullptr) return *view;
     view = fresh_view(stream, stamp, res_index, status);

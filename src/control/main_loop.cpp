@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "control/cause_watch.h"
+#include "control/config_start.h"
 #include "control/resources.h"
 #include "control/service_notify.h"
 #include "control/tick_timer.h"
@@ -18,6 +19,7 @@
 #include "overlay/buffer/area_memory.h"
 #include "overlay/buffer/overlay_buffer.h"
 #include "platform/platform.h"
+#include "status/pushed_values.h"
 
 namespace {
 
@@ -27,6 +29,8 @@ constexpr int kDisableRetries = 5;
 constexpr useconds_t kDisableRetryPause = 100000;
 
 int signal_fd = -1;
+// A SIGHUP was taken and the configuration file is still to be read again.
+bool reload_requested = false;
 
 // Waits up to timeout_ms (-1: no limit) for signals and takes every one that
 // is pending. Termination signals are handled at once, whatever else came
@@ -45,6 +49,10 @@ bool take_pending_signals(int timeout_ms) {
         const int signal_number = static_cast<int>(infos[i].ssi_signo);
         if (signal_number == SIGALRM) {
             timer_expired = true;
+        } else if (signal_number == SIGHUP) {
+            // Read in the loop, between two passes: a hang-up in the middle
+            // of start-up or of a pass waits for its end.
+            reload_requested = true;
         } else {
             handle_termination_signal(signal_number);
         }
@@ -75,10 +83,10 @@ sigset_t taken_signals() {
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGALRM);
-    // A hang-up or a stray user signal ends the daemon as a termination
-    // request does: overlays hidden, exit 0; never by the default action,
-    // which would leave the overlays shown.
-    for (int termination : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2}) sigaddset(&set, termination);
+    // A stray user signal ends the daemon as a termination request does:
+    // overlays hidden, exit 0; never by the default action, which would
+    // leave the overlays shown. A hang-up reads the configuration again.
+    for (int taken : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2}) sigaddset(&set, taken);
     return set;
 }
 
@@ -117,7 +125,7 @@ void handle_termination_signal(int signal_number) {
     stop_tick_timer();
 }
 
-void run_until_stopped(const Stamp& stamp) {
+void run_until_stopped(Stamp stamp) {
     start_tick_timer();
     // Made after start-up has set the clock: only later steps count.
     const int step_fd = platform_clock_step_fd();
@@ -127,18 +135,28 @@ void run_until_stopped(const Stamp& stamp) {
     platform_driver_change_fd();
     keep_area_memory_resident();
     while (daemon_running()) {
-        struct pollfd waits[4] = {{signal_fd, POLLIN, 0}, {step_fd, POLLIN, 0}};
+        // A value pushed by another program is read when it comes, and
+        // shown by the next pass.
+        struct pollfd waits[5] = {{signal_fd, POLLIN, 0}, {step_fd, POLLIN, 0}, {pushed_values_fd(), POLLIN, 0}};
+        constexpr int kFixedWaits = 3;
         // While a stream waits on a cause that was said: what can end it.
         CauseWaits causes = cause_waits(stamp);
-        for (int i = 0; i < causes.count; ++i) waits[2 + i] = causes.fds[i];
-        const int ready = poll(waits, 2 + static_cast<nfds_t>(causes.count), causes.timeout_ms);
+        for (int i = 0; i < causes.count; ++i) waits[kFixedWaits + i] = causes.fds[i];
+        const int ready = poll(waits, kFixedWaits + static_cast<nfds_t>(causes.count), causes.timeout_ms);
         if (ready < 0) continue;
+        if ((waits[2].revents & POLLIN) != 0) pushed_values_take_news();
         bool pass_due = (waits[0].revents & POLLIN) != 0 && take_pending_signals(0);
         // A clock stepped by someone else (a time service) shows at once, and
         // the tick falls just after its seconds from then on.
         const bool stepped = step_fd >= 0 && (waits[1].revents & POLLIN) != 0 && platform_clock_stepped();
-        for (int i = 0; i < causes.count; ++i) causes.fds[i].revents = waits[2 + i].revents;
+        for (int i = 0; i < causes.count; ++i) causes.fds[i].revents = waits[kFixedWaits + i].revents;
         if (!daemon_running()) break;
+        // The next pass draws from the new stamp as a whole; the tick, the
+        // clock and what is shown now are left as they are.
+        if (reload_requested) {
+            reload_requested = false;
+            if (reload_stamp_configuration(&stamp)) pushed_values_follow(stamp.config.values_folder);
+        }
         if (causes.count > 0 || causes.timeout_ms >= 0)
             pass_due = cause_may_have_cleared(stamp, &causes, ready == 0) || pass_due;
         if (pass_due || stepped) overlay_update_tick(stamp);

@@ -12,9 +12,10 @@
 
 #include "core/stamp.h"
 
-// Blocks SIGALRM and the termination signals (SIGINT, SIGQUIT, SIGTERM,
-// SIGHUP, SIGUSR1, SIGUSR2): from then on a signal waits, pending, for the
-// signalfd below instead of ending the process. Async-signal-safe and
+// Blocks SIGALRM, SIGHUP (read the configuration again) and the termination
+// signals (SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2): from then on a
+// signal waits, pending, for the signalfd below instead of ending the
+// process. Async-signal-safe and
 // without a message, so that it can run before anything else.
 void block_taken_signals();
 
@@ -30,8 +31,10 @@ bool termination_requested();
 // Arms the tick timer (first expiry after 1 us, then every 10 ms) and runs a
 // pass of `stamp` for every expiry, until the daemon is stopped. Every wake-up takes all
 // pending signals and a termination signal wins over the tick: the daemon
-// begins its shutdown within one pass of it, whatever the pass costs.
-void run_until_stopped(const Stamp& stamp);
+// begins its shutdown within one pass of it, whatever the pass costs. A
+// SIGHUP reads the configuration file again (reload_stamp_configuration):
+// the loop's stamp is replaced whole between two passes, or kept.
+void run_until_stopped(Stamp stamp);
 
 // What a termination signal does: prints it, stops the daemon and disarms
 // the timer.

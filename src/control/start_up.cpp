@@ -17,6 +17,7 @@
 #include "overlay/buffer/overlay_buffer.h"
 #include "platform/platform.h"
 #include "status/device_tree.h"
+#include "status/pushed_values.h"
 #include "text2bitmap.h"
 
 namespace {
@@ -81,6 +82,8 @@ int stampel_main(int argc, char** argv) {
 
     text2bitmap_lib_init(&kTextPixels);
     stamp.camera_id_on_osd = read_camera_id_on_osd();
+    // Watched from the start, whether or not the folder is there yet.
+    pushed_values_start(stamp.config.values_folder);
     // A termination signal taken during start-up stops the daemon before its
     // first pass, through the same shutdown.
     if (!termination_requested()) run_until_stopped(stamp);

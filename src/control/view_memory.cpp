@@ -17,6 +17,7 @@ struct ViewInputs {
     int moon_icon;
     SensorReadings sensors;
     char camera_id[sizeof TextView::text];
+    bool camera_named;
 };
 
 struct KeptView {
@@ -33,6 +34,7 @@ bool same_inputs(const ViewInputs& in, const Stamp& stamp, int res_index, const 
     return in.valid && in.res_index == res_index && in.moon_icon == status.time.moon_icon &&
            strcmp(in.date, status.time.date) == 0 && memcmp(&in.sensors, &status.sensors, sizeof in.sensors) == 0 &&
            strncmp(in.camera_id, status.camera_id, sizeof in.camera_id - 1) == 0 &&
+           in.camera_named == status.camera_named &&
            memcmp(&in.stamp, &stamp, sizeof stamp) == 0;
 }
 
@@ -54,6 +56,7 @@ StreamView* fresh_view(int stream, const Stamp& stamp, int res_index, const Show
     in.moon_icon = status.time.moon_icon;
     memcpy(&in.sensors, &status.sensors, sizeof in.sensors);
     copy_field(in.camera_id, status.camera_id);
+    in.camera_named = status.camera_named;
     return &kept[stream].view;
 }
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 //
 // The optional configuration file, stampel.conf: "key = value" lines, blank
-// lines and lines whose first non-blank character is '#'. It is read once,
-// at start; a change takes effect at the next start.
+// lines and lines whose first non-blank character is '#'. It is read at
+// start, and again on SIGHUP (control/config_start.h).
 //
 // Whatever the file holds, reading it costs little and says little: a file
 // larger than kMaxConfigBytes is not read at all, at most kMaxProblemLines

@@ -175,6 +175,40 @@ bool write_log_level(const ConfigKey&, const StampConfig& c, char* out, size_t s
     return write_text(c.log_level == LogLevel::kQuiet ? "quiet" : "normal", out, size);
 }
 
+// An absolute camera path without "." or ".." parts, of printable ASCII.
+bool read_values_folder(const ConfigKey&, const char* value, StampConfig* c) {
+    const size_t length = strlen(value);
+    if (value[0] != '/' || length >= sizeof c->values_folder) return false;
+    for (const char* p = value; *p != '\0'; ++p)
+        if (*p < 0x21 || *p > 0x7e) return false;
+    for (const char* part = value; *part != '\0';) {
+        while (*part == '/') ++part;
+        const size_t part_length = strcspn(part, "/");
+        if ((part_length == 1 && part[0] == '.') || (part_length == 2 && part[0] == '.' && part[1] == '.'))
+            return false;
+        part += part_length;
+    }
+    memcpy(c->values_folder, value, length + 1);
+    return true;
+}
+bool write_values_folder(const ConfigKey&, const StampConfig& c, char* out, size_t size) {
+    return write_text(c.values_folder, out, size);
+}
+
+constexpr int kLongestStaleAfter = 86400;
+
+bool read_stale_after(const ConfigKey&, const char* value, StampConfig* c) {
+    int seconds = 0;
+    if (strcmp(value, "off") != 0 && !parse_int(value, 1, kLongestStaleAfter, &seconds)) return false;
+    c->values_stale_after = static_cast<uint32_t>(seconds);
+    return true;
+}
+bool write_stale_after(const ConfigKey&, const StampConfig& c, char* out, size_t size) {
+    if (c.values_stale_after == 0) return write_text("off", out, size);
+    snprintf(out, size, "%u", c.values_stale_after);
+    return true;
+}
+
 ConfigKey row(const char* name, const char* expected, decltype(ConfigKey::read) read,
               decltype(ConfigKey::write) write, int index = 0, const char* unset = "") {
     ConfigKey key{};
@@ -207,6 +241,9 @@ std::vector<ConfigKey> build_table() {
         t.push_back(row(kResolutions[i].pixel_size_key, expected, read_pixel_size, write_pixel_size, i));
     }
     t.push_back(row("log_level", "normal or quiet", read_log_level, write_log_level));
+    t.push_back(row("values_folder", "an absolute path of at most 127 printable ASCII characters, without . or ..",
+                    read_values_folder, write_values_folder));
+    t.push_back(row("values_stale_after", "off or 1 to 86400 (seconds)", read_stale_after, write_stale_after));
     return t;
 }
 

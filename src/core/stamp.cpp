@@ -18,6 +18,8 @@ StampConfig default_stamp_config() {
     c.text_color[0] = c.text_color[1] = c.text_color[2] = 255;
     c.outline_width = 0;
     c.outline_color[0] = c.outline_color[1] = c.outline_color[2] = 0;
+    snprintf(c.values_folder, sizeof c.values_folder, "%s", kDefaultValuesFolder);
+    c.values_stale_after = 0;
     return c;
 }
 

@@ -43,7 +43,13 @@ struct StampConfig {
     uint8_t outline_color[3];
     uint8_t pixel_size[kResolutionCount];  // by resolution index; 0: the layout's own
     LogLevel log_level;
+    // Values pushed by other programs.
+    char values_folder[128];       // a camera path, watched for value files
+    uint32_t values_stale_after;   // seconds after which a value shows as "--"; 0: never
 };
+
+// Where other programs put the values they push, unless the file moves it.
+constexpr char kDefaultValuesFolder[] = "/run/stampel/values/";
 
 // The defaults: what the daemon shows without a configuration file.
 StampConfig default_stamp_config();

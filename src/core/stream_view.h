@@ -25,7 +25,8 @@ struct SensorReadings {
 struct ShownStatus {
     ShownTime time;
     SensorReadings sensors;
-    const char* camera_id;  // the configured name or the boot loader's id
+    const char* camera_id;  // the configured or pushed name, or the boot loader's id
+    bool camera_named;      // a name of the integrator's: it may take more room than the id
 };
 
 // One text of the view.

@@ -245,16 +245,16 @@ bool signals_taken(pid_t pid) {
 class SignalMatrix : public ::testing::TestWithParam<bool> {};
 
 // Fifty seeded instants per mode, from the first moment of the daemon on,
-// spread over the six signals that end it;
+// spread over the five signals that end it;
 // in every other run each pass overruns the 10 ms tick (a slow driver whose
 // streams never become ready, so the tick never slows down).
 TEST_P(SignalMatrix, TerminationAtAnyInstantStopsCleanly) {
     const bool freetype = GetParam();
     std::mt19937 random(freetype ? 20261213 : 20261214);
     std::uniform_int_distribution<int> instant_us(0, 250000);
-    const int signals[] = {SIGTERM, SIGINT, SIGQUIT, SIGHUP, SIGUSR1, SIGUSR2};
+    const int signals[] = {SIGTERM, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2};
     for (int i = 0; i < 50; ++i) {
-        const int sig = signals[i % 6];
+        const int sig = signals[i % 5];
         const bool overrun = i % 2 == 1;
         const int delay_us = instant_us(random);
         SCOPED_TRACE("run " + std::to_string(i) + ": signal " + std::to_string(sig) + " after " +
@@ -305,20 +305,20 @@ bool everything_shown_was_hidden(const std::vector<LoggedRequest>& log) {
 // Two hundred instants in the first 50 ms of the daemon, counted from its
 // first instruction (the signals blocked; the kernel's exec and the dynamic
 // loader come before, and no program can take a signal there), spread over
-// the six termination signals and both modes: start-up, the driver's
+// the five termination signals and both modes: start-up, the driver's
 // set-up, the clock, the first passes and the slowing of the tick. Each run
 // ends with status 0 and nothing left shown. Four daemons run at a time.
 TEST(EarlySignals, AnyInstantOfTheFirst50MillisecondsEndsCleanly) {
     constexpr int kRuns = 200;
     constexpr int kAtOnce = 4;
-    const int signals[] = {SIGTERM, SIGINT, SIGQUIT, SIGHUP, SIGUSR1, SIGUSR2};
+    const int signals[] = {SIGTERM, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2};
     const char* emulator = getenv("STAMPEL_TEST_EMULATOR");
     const bool emulated = emulator != nullptr && emulator[0] != '\0';
     auto runs_from = [&](int first) {
         std::mt19937 random(20261214 + first);
         std::uniform_int_distribution<int> instant_us(0, 50000);
         for (int i = first; i < kRuns; i += kAtOnce) {
-            const int sig = signals[i % 6];
+            const int sig = signals[i % 5];
             const bool freetype = i % 2 == 1;
             const int delay_us = instant_us(random);
             const std::string what = "run " + std::to_string(i) + ": signal " + std::to_string(sig) + " after " +

@@ -23,6 +23,7 @@ StreamView view_of(const Stamp& stamp, int res_index) {
     snprintf(status.sensors.celsius, sizeof status.sensors.celsius, "%s", "21");
     status.sensors.battery_icon = 3;
     status.camera_id = "CAM01";
+    status.camera_named = stamp.config.name_set;
     StreamView view;
     freetype_view(stamp, res_index, "/r/", status, &view);
     return view;

@@ -73,7 +73,7 @@ void freetype_view(const Stamp& stamp, int res_index, const char* resource_dir, 
     if (c.twelve_hour) view->texts[kTextTime].w = l.twelve_hour.time_w;
     // A name of the integrator's choice is usually longer than the boot
     // loader's id: it may take the room up to the battery.
-    if (c.name_set) view->texts[kTextCameraId].w = l.name_w;
+    if (status.camera_named) view->texts[kTextCameraId].w = l.name_w;
 
     PictureView* p = view->pictures;
     place_picture(p[kBmpLogo], l.logo, kBmpOwnPalette, picture_shown(c, kBmpLogo));

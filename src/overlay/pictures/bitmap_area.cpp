@@ -161,6 +161,11 @@ int insert_bmp_ovlerylay_cpio(int stream, int area, uint8_t* destination, const 
     if (still_drawn(m, item, data_offset)) {
         *size = m.size;
         if (*size > room) return leave_out(stream, area, item, m.image->stamp, *size, room);
+        // The same picture may have moved (a reloaded configuration's layout):
+        // only its place in the entry changes.
+        OverlayArea& entry = overlay_inserts[stream].areas[area];
+        entry.start_x = align_start(item.x);
+        entry.start_y = align_start(item.y);
         return 0;
     }
     if (still_left_out(stream, area, item.path, room, size)) {

@@ -78,14 +78,16 @@ INITSCRIPT_NAME = "stampel"
 INITSCRIPT_PARAMS = "defaults 95"
 SYSTEMD_SERVICE:${PN} = "stampel.service"
 
-# stampel: the daemon, its init script or unit, its defaults and, linked
-# statically, the notices of what it carries. stampel-tools: the resource
+# stampel: the daemon, stampel-set (which other programs on the camera
+# call), its init script or unit, its defaults and, linked statically, the
+# notices of what it carries. stampel-tools: the resource
 # tools (stampel-glyphs, stampel-bmp, ...), for the build machine rather
 # than the camera. stampel-dev and stampel-staticdev: the text-to-bitmap
 # library's header, package files and archive. stampel-doc: the man pages
 # and the example configuration.
 PACKAGES =+ "${PN}-tools"
-FILES:${PN}-tools = "${bindir}/stampel-*"
+FILES:${PN}-tools = "${bindir}/stampel-glyphs ${bindir}/stampel-bmp ${bindir}/stampel-mkroot \
+                     ${bindir}/stampel-text ${bindir}/stampel-snapshot"
 FILES:${PN}-doc:remove = "${docdir}"
 FILES:${PN}-doc += "${docdir}/stampel/stampel.conf.example"
 FILES:${PN} += "${docdir}/stampel/THIRD-PARTY-NOTICES ${docdir}/stampel/LGPL-2.1"
