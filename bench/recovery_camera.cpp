@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -257,6 +258,20 @@ bool SoakCamera::wait_pass_after(int64_t after, int64_t deadline_ms, int64_t* pa
     }
 }
 
+namespace {
+
+// The seconds of the last clock line in the daemon's output, or -1.
+int64_t last_clock_second(const std::string& output) {
+    static const char kClockLine[] = "] g_update_stream_id:";
+    const size_t line = output.rfind(kClockLine);
+    if (line == std::string::npos) return -1;
+    const size_t t = output.find(" t:", line);
+    if (t == std::string::npos) return -1;
+    return strtoll(output.c_str() + t + 3, nullptr, 10);
+}
+
+}  // namespace
+
 bool SoakCamera::capture(Picture* picture, int64_t deadline_ms, std::string* problem) {
     const std::string buffer_path = root_.host_path("var/iav/overlay.buf");
     for (;;) {
@@ -269,6 +284,7 @@ bool SoakCamera::capture(Picture* picture, int64_t deadline_ms, std::string* pro
             if (!poll(problem)) return false;
             if (log_.consumed() == before && log_.passes_begun() == pass) {
                 picture->pass = pass;
+                picture->shown_second = last_clock_second(output());
                 for (int s = 0; s < kSoakStreams; ++s) {
                     StreamPicture& sp = picture->streams[s];
                     const StreamSetting& setting = driver_.streams[s];

@@ -46,6 +46,8 @@ struct StreamPicture {
 
 struct Picture {
     int64_t pass = 0;  // the daemon's pass the picture is from
+    // The clock's seconds its last stream-pass read (its clock line), or -1.
+    int64_t shown_second = -1;
     StreamPicture streams[kSoakStreams];
 };
 

@@ -64,6 +64,9 @@ constexpr int64_t kAllowedPasses = 2;
 // Rounds tried past that, to measure how late a recovery comes.
 constexpr int kMaxRounds = 5;
 constexpr long kMemorySlackKib = 256;
+// Pairs of pictures a comparison round takes at most while the two daemons'
+// pictures show different seconds.
+constexpr int kPairsPerRound = 5;
 
 struct Kind {
     const char* name;
@@ -190,7 +193,12 @@ public:
             now_ = std::max(now_ + 1, start_ + (steady_ms() - started_ms_) / 1000 - behind_);
         } else if (just_anchored_) {
             just_anchored_ = false;
-            now_ += 1;  // crosses the mark
+            // Crosses the mark, and never behind the clock the daemons ran
+            // on from the last second set: a round under load can take more
+            // than a second, and a step back would rightly leave the running
+            // daemon holding the later second it already showed.
+            const int64_t ran_ms = steady_ms() - set_ms_;
+            now_ += std::max<int64_t>(1, (ran_ms + 1999) / 1000);
         } else if (rounds_ % 3 == 0 && anchor_ < anchors_.size() && anchors_[anchor_] > now_) {
             now_ = anchors_[anchor_++];
             just_anchored_ = true;
@@ -199,12 +207,14 @@ public:
             now_ += 3 * 3600 + 17 * 60 + 23;
         }
         high_ = std::max(high_, now_);
+        set_ms_ = steady_ms();
         return now_;
     }
     // A step back from the highest time shown so far.
     int64_t back(int64_t seconds) {
         now_ = high_ - seconds;
         behind_ += high_ - now_;
+        set_ms_ = steady_ms();
         return now_;
     }
     // Past the highest time shown: where a daemon holding its last second
@@ -212,6 +222,7 @@ public:
     void past_high() {
         if (real_time_) behind_ -= high_ + 1 - now_;
         now_ = high_;
+        set_ms_ = steady_ms();
     }
     int64_t rounds() const { return rounds_; }
     size_t anchors_passed() const { return anchor_; }
@@ -225,6 +236,7 @@ private:
     std::vector<int64_t> anchors_;
     size_t anchor_ = 0;
     bool just_anchored_ = false;
+    int64_t set_ms_ = 0;  // when next() last set the clock (steady)
     int64_t now_ = 0;
     int64_t high_ = 0;
     int64_t rounds_ = 0;
@@ -434,11 +446,22 @@ int64_t Soak::compare_rounds(const char* kind, int64_t cleared_at, bool first_ro
             return -1;
         }
         Picture live, fresh;
-        if (!live_.capture(&live, steady_ms() + 2000, &problem) || !fresh_.capture(&fresh, steady_ms() + 2000, &problem)) {
-            fail(std::string(kind) + ": " + problem);
-            return -1;
+        std::string difference;
+        // The two daemons tick on their own: a pair taken either side of a
+        // second's turn shows two times. Such a pair is taken again (the
+        // clock lines say which second each picture's pass read); a pair of
+        // the same second is compared.
+        for (int pair = 0; pair < kPairsPerRound; ++pair) {
+            if (!live_.capture(&live, steady_ms() + 2000, &problem) ||
+                !fresh_.capture(&fresh, steady_ms() + 2000, &problem)) {
+                fail(std::string(kind) + ": " + problem);
+                return -1;
+            }
+            difference = picture_difference(live, fresh);
+            const bool same_second =
+                live.shown_second < 0 || fresh.shown_second < 0 || live.shown_second == fresh.shown_second;
+            if (difference.empty() || same_second) break;
         }
-        const std::string difference = picture_difference(live, fresh);
         // Counted from the last pass the log showed at the clear: a pass
         // already under way then, not yet in the log, counts as one after it.
         const int64_t passes = live.pass - cleared_at;
@@ -456,7 +479,8 @@ int64_t Soak::compare_rounds(const char* kind, int64_t cleared_at, bool first_ro
         }
         if (last_difference.empty()) keep_pictures(live, fresh);
         last_difference = difference + " (clock " + utc_text(t) + " UTC, pass " + std::to_string(passes) +
-                          " after the clear)";
+                          " after the clear; the pictures' passes read seconds " + std::to_string(live.shown_second) +
+                          " and " + std::to_string(fresh.shown_second) + ")";
     }
     fail(std::string(kind) + ": not recovered within " + std::to_string(kMaxRounds) + " rounds: " + last_difference);
     return -1;
