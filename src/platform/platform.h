@@ -39,8 +39,23 @@ FILE* platform_fopen(const char* path, const char* mode);
 // stat(2) of a file of the camera.
 int platform_stat(const char* path, struct stat* st);
 
+// lstat(2) of a file of the camera: a symbolic link is described, not
+// followed.
+int platform_lstat(const char* path, struct stat* st);
+
 // mkdir(2) of a folder of the camera (the runtime folder under /run).
 int platform_mkdir(const char* path, mode_t mode);
+
+// Replaces the file `path` with `size` bytes of `data`: a new file is
+// written beside it (O_EXCL, O_NOFOLLOW) and renamed into place, so that a
+// reader never sees half of it and a link at `path` is replaced, never
+// written through (platform/replace_file.h). Returns 0, or -1 with errno set.
+int platform_replace_file(const char* path, const void* data, size_t size);
+
+// The id of the running boot, which the kernel draws anew at every boot
+// (/proc/sys/kernel/random/boot_id), written into `out` (`size` bytes,
+// terminated) without its line end. Returns 0, or -1 with errno set.
+int platform_boot_id(char* out, size_t size);
 
 // Where code that opens a file of the camera by itself (FreeType opening the
 // font) finds `path`: written into `out` (`size` bytes, terminated). Returns

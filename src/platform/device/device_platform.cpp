@@ -17,6 +17,7 @@
 
 #include "platform/platform.h"
 #include "platform/regular_file.h"
+#include "platform/replace_file.h"
 
 #ifndef TFD_TIMER_CANCEL_ON_SET
 #define TFD_TIMER_CANCEL_ON_SET (1 << 1)
@@ -50,7 +51,15 @@ FILE* platform_fopen(const char* path, const char* mode) { return open_regular_f
 
 int platform_stat(const char* path, struct stat* st) { return stat(path, st); }
 
+int platform_lstat(const char* path, struct stat* st) { return lstat(path, st); }
+
 int platform_mkdir(const char* path, mode_t mode) { return mkdir(path, mode); }
+
+int platform_replace_file(const char* path, const void* data, size_t size) {
+    return replace_file_at(path, data, size);
+}
+
+int platform_boot_id(char* out, size_t size) { return read_boot_id("/proc/sys/kernel/random/boot_id", out, size); }
 
 int platform_file_path(const char* path, char* out, size_t size) {
     const int length = snprintf(out, size, "%s", path);
