@@ -72,6 +72,11 @@ int platform_run_clock_command(const char* command);
 // Returns 0, or -1 with errno set.
 int platform_set_clock(int64_t seconds);
 
+// The earliest time the wall clock can rightly read: 00:00 UTC of the day
+// the daemon was built. The simulator lets a root stand for a daemon built
+// on another day (sim/build_time), so that fixed dates can be tried.
+int64_t platform_build_time();
+
 // The wall clock in seconds since the epoch: platform_time_ns() rounded
 // down, so that both always agree on the second.
 time_t platform_time();

@@ -83,10 +83,6 @@ void plan_camera_files(Plan* plan) {
     add_property(plan, "kx_camraidstr", "CAM01");
     add_property(plan, "kx_camraid_on_osd", "1");
     add_property(plan, "kx_boot_mode", "0");
-    // A clock that lost its time, as after a power loss: the daemon takes it
-    // over from the boot loader's time (a clock that reads later is left
-    // alone, and the host's is later).
-    add_text(plan, "sim/clock", "0\n");
     // Its presence tells the daemon it still runs from the boot-time file system.
     add_text(plan, "etc/inittab", "::sysinit:/etc/init.d/rcS\n::respawn:/sbin/getty -L ttyS0 115200 vt100\n");
     add_text(plan, "sys/class/gpio/gpio52/value", "0");

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "platform/platform.h"
+#include "platform/build_time.h"
 #include "platform/regular_file.h"
 #include "platform/replace_file.h"
 
@@ -50,6 +51,8 @@ void* platform_mmap(size_t length, int prot, int flags, int fd, off_t offset) {
 FILE* platform_fopen(const char* path, const char* mode) { return open_regular_file(path, path, mode); }
 
 int platform_stat(const char* path, struct stat* st) { return stat(path, st); }
+
+int64_t platform_build_time() { return build_day_seconds(); }
 
 int platform_lstat(const char* path, struct stat* st) { return lstat(path, st); }
 

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "platform/platform.h"
+#include "platform/build_time.h"
 #include "platform/regular_file.h"
 #include "platform/replace_file.h"
 #include "platform/sim/sim_clock.h"
@@ -172,6 +173,32 @@ int platform_stat(const char* path, struct stat* st) {
         return -1;
     }
     return stat(host, st);
+}
+
+// $STAMPEL_SIM_ROOT/sim/build_time, when it holds a number of seconds,
+// stands for the day the daemon was built; otherwise the build's own day.
+// Read into the stack on every call: a pass allocates nothing here that it
+// would not on a device.
+int64_t platform_build_time() {
+    const char* root = sim_root_dir();
+    char path[PATH_MAX];
+    if (root == nullptr || snprintf(path, sizeof path, "%s/sim/build_time", root) >= static_cast<int>(sizeof path))
+        return build_day_seconds();
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return build_day_seconds();
+    char text[64];
+    struct stat st;
+    ssize_t n = -1;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) n = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (n <= 0) return build_day_seconds();
+    text[n] = '\0';
+    char* end = nullptr;
+    errno = 0;
+    const long long seconds = strtoll(text, &end, 10);
+    if (end == text || errno == ERANGE) return build_day_seconds();
+    while (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r') ++end;
+    return *end == '\0' ? static_cast<int64_t>(seconds) : build_day_seconds();
 }
 
 int platform_lstat(const char* path, struct stat* st) {
