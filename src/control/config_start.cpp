@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -11,6 +12,7 @@
 #include "core/resolutions.h"
 #include "core/shown_bytes.h"
 #include "core/utf8.h"
+#include "core/zone_file.h"
 #include "overlay/fastosd/glyph_sets.h"
 #include "platform/platform.h"
 
@@ -68,6 +70,50 @@ void check_glyph_sets(const char* path, const char* prefix, StampConfig* config)
     }
 }
 
+// Takes the rule of a zone named in the configuration from its TZif file:
+// the zone folder's NAME, or for "system" the TZ variable or
+// /etc/localtime. Without it one line says what is missing and what to
+// write instead, and the time is shown in UTC.
+void read_named_zone(StampConfig* config) {
+    StampConfig& c = *config;
+    if (!c.zone_named) return;
+    char rule[sizeof c.zone_text];
+    PosixTimeZone zone;
+    if (strcmp(c.zone_text, "system") == 0) {
+        const char* tz = getenv("TZ");
+        if (tz != nullptr && parse_posix_tz(tz, &zone)) {
+            c.zone = zone;
+            c.zone_set = true;
+            return;
+        }
+        if (read_zone_rule("/etc/localtime", rule, sizeof rule) == 0 && parse_posix_tz(rule, &zone)) {
+            c.zone = zone;
+            c.zone_set = true;
+            return;
+        }
+        printf("time_zone = system: neither the TZ variable nor /etc/localtime gives a POSIX TZ string; the "
+               "time is shown in UTC\n");
+        return;
+    }
+    char path[sizeof c.zoneinfo_dir + sizeof c.zone_text + 1];
+    snprintf(path, sizeof path, "%s/%s", c.zoneinfo_dir, c.zone_text);
+    const int read = read_zone_rule(path, rule, sizeof rule);
+    if (read == 0 && parse_posix_tz(rule, &zone)) {
+        c.zone = zone;
+        c.zone_set = true;
+        return;
+    }
+    if (read >= 0) {
+        printf("time_zone = %s: %s holds no POSIX TZ string; write the zone's string instead (stampel-tz %s "
+               "prints it on a PC with zone files); the time is shown in UTC\n",
+               c.zone_text, path, c.zone_text);
+    } else {
+        printf("time_zone = %s: cannot read %s (%s); write the zone's POSIX TZ string instead (stampel-tz %s "
+               "prints it on a PC with zone files); the time is shown in UTC\n",
+               c.zone_text, path, strerror(errno), c.zone_text);
+    }
+}
+
 }  // namespace
 
 void load_stamp_configuration(Stamp* stamp) {
@@ -86,6 +132,7 @@ void load_stamp_configuration(Stamp* stamp) {
         opened = host_path;
     }
     read_stamp_config_file(opened, path, &stamp->config);
+    read_named_zone(&stamp->config);
     if (stamp->mode == ComposeMode::kSameAsFastOsd) check_glyph_sets(path, stamp->prefix, &stamp->config);
 }
 
