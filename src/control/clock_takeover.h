@@ -7,8 +7,10 @@
 #pragma once
 
 // Sets the clock from /proc/device-tree/fastosd_last_secs with the shell's
-// `date -s` (in UTC), checks that it took, and records under /run that it
-// was done at this boot; a restart within the same boot leaves the clock
-// alone, and so does a boot loader that left no time. Every outcome is said
-// in one line; nothing here stops the start.
+// `date -s` (in UTC), checks that it took, and records under /run, with the
+// kernel's boot id, that it was done at this boot; a restart within the
+// same boot leaves the clock alone, and so does a boot loader that left no
+// time or a clock that already reads later than it (the clock is never
+// wound back). Every outcome is said in one line; nothing here stops the
+// start.
 void set_clock_from_boot_loader();

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include "core/shown_bytes.h"
 #include "core/utf8.h"
 #include "overlay/fastosd/fastosd_layout.h"
+#include "core/zone_file.h"
 #include "overlay/fastosd/glyph_sets.h"
 #include "overlay/fastosd/glyph_text_area.h"
 #include "overlay/freetype/freetype_layout.h"
@@ -88,6 +90,50 @@ int check_glyph_sets(const char* path, const char* prefix, StampConfig* config) 
     return refused;
 }
 
+// Takes the rule of a zone named in the configuration from its TZif file:
+// the zone folder's NAME, or for "system" the TZ variable or
+// /etc/localtime. Without it one line says what is missing and what to
+// write instead, and the time is shown in UTC.
+void read_named_zone(StampConfig* config) {
+    StampConfig& c = *config;
+    if (!c.zone_named) return;
+    char rule[sizeof c.zone_text];
+    PosixTimeZone zone;
+    if (strcmp(c.zone_text, "system") == 0) {
+        const char* tz = getenv("TZ");
+        if (tz != nullptr && parse_posix_tz(tz, &zone)) {
+            c.zone = zone;
+            c.zone_set = true;
+            return;
+        }
+        if (read_zone_rule("/etc/localtime", rule, sizeof rule) == 0 && parse_posix_tz(rule, &zone)) {
+            c.zone = zone;
+            c.zone_set = true;
+            return;
+        }
+        printf("time_zone = system: neither the TZ variable nor /etc/localtime gives a POSIX TZ string; the "
+               "time is shown in UTC\n");
+        return;
+    }
+    char path[sizeof c.zoneinfo_dir + sizeof c.zone_text + 1];
+    snprintf(path, sizeof path, "%s/%s", c.zoneinfo_dir, c.zone_text);
+    const int read = read_zone_rule(path, rule, sizeof rule);
+    if (read == 0 && parse_posix_tz(rule, &zone)) {
+        c.zone = zone;
+        c.zone_set = true;
+        return;
+    }
+    if (read >= 0) {
+        printf("time_zone = %s: %s holds no POSIX TZ string; write the zone's string instead (stampel-tz %s "
+               "prints it on a PC with zone files); the time is shown in UTC\n",
+               c.zone_text, path, c.zone_text);
+    } else {
+        printf("time_zone = %s: cannot read %s (%s); write the zone's POSIX TZ string instead (stampel-tz %s "
+               "prints it on a PC with zone files); the time is shown in UTC\n",
+               c.zone_text, path, strerror(errno), c.zone_text);
+    }
+}
+
 // Reads the configuration file of `stamp` (as load_stamp_configuration says
 // which) into `config`, which starts from the defaults, with its lines.
 // `shown_path` is set to the path as the daemon knows it (empty when there
@@ -112,6 +158,7 @@ int read_configuration(const Stamp& stamp, StampConfig* config, const char** sho
     *shown_path = path;
     const int problems = read_stamp_config_file(opened, path, config);
     if (problems < 0) return problems;
+    read_named_zone(config);
     if (stamp.mode != ComposeMode::kSameAsFastOsd) return problems;
     return problems + check_glyph_sets(path, stamp.prefix, config);
 }

@@ -3,6 +3,7 @@
 #include "control/daemon_state.h"
 
 #include "control/boot_conditions.h"
+#include "control/fastosd_pass.h"
 #include "control/resources.h"
 #include "control/service_notify.h"
 #include "control/stream_faults.h"
@@ -34,6 +35,7 @@ void reset_daemon_state() {
     stream_readiness_reset();
     fastosd_compose_reset();
     view_memory_reset();
+    fastosd_pass_reset();
     boot_conditions_reset();
     service_notify_reset();
     overlay_buffer_reset();

@@ -21,6 +21,25 @@
 
 namespace {
 
+// Whether a glyph set without "-" was said: once per process.
+bool said_no_dash = false;
+
+// A clock that cannot be right shows dashes where the stream's glyph set
+// has them; a set without them shows the clock as it reads, said once.
+void dash_untrusted_time(int res_index, ShownTime* time) {
+    if (!time->untrusted) return;
+    const FontResource* set = loaded_glyph_set(res_index);
+    if (set == nullptr || set->lookup.first_entry[static_cast<uint8_t>('-')] < 0) {
+        if (set != nullptr && !said_no_dash) {
+            said_no_dash = true;
+            printf("Glyph set %d has no '-': a clock that cannot be right is shown as it reads\n",
+                   glyph_file_number(res_index));
+        }
+        return;
+    }
+    dash_shown_time(time);
+}
+
 // The clock as the pass read it, once: every stream shows that reading.
 time_t pass_clock = 0;
 
@@ -72,6 +91,7 @@ const StreamView& fastosd_stream_view_at(const Stamp& stamp, int stream, FrameSi
     // back), the sensor measured once per process, the camera id.
     ShownStatus status;
     update_datetime_moonphase_info_at(stamp.config, stream, now, &status.time);
+    dash_untrusted_time(res_index, &status.time);
     status.sensors = take_sensor_readings(stamp.adc_channel);
     status.camera_id = stamp.config.name_set ? stamp.config.camera_name : read_camera_id();
     status.camera_named = stamp.config.name_set;
@@ -88,3 +108,5 @@ int update_all_overlay_same_fastosd(const Stamp& stamp, bool start_up_tick) {
     pass_clock = platform_time();
     return update_selected_streams(stamp, start_up_tick, update_stream);
 }
+
+void fastosd_pass_reset() { said_no_dash = false; }

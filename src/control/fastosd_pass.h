@@ -29,3 +29,6 @@ void fastosd_stream_view(const Stamp& stamp, int stream, FrameSize frame, int re
 // (control/view_memory.h), else computed afresh. Valid until the stream's
 // next view.
 const StreamView& fastosd_stream_view_at(const Stamp& stamp, int stream, FrameSize frame, int res_index, time_t now);
+
+// Forgets what the pass said once per process, as at process start.
+void fastosd_pass_reset();

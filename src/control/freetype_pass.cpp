@@ -54,6 +54,7 @@ void freetype_stream_view(const Stamp& stamp, FrameSize frame, int res_index, St
     // Computed afresh: the view kept for a stream is not touched.
     ShownStatus status;
     update_datetime_moonphase_info(stamp.config, kFreeTypeClockStream, &status.time);
+    if (status.time.untrusted) dash_shown_time(&status.time);
     status.sensors = take_sensor_readings(stamp.adc_channel);
     status.camera_id = stamp.config.name_set ? stamp.config.camera_name : read_camera_id();
     status.camera_named = stamp.config.name_set;
@@ -64,6 +65,9 @@ void freetype_stream_view(const Stamp& stamp, FrameSize frame, int res_index, St
 const StreamView& freetype_stream_view_at(const Stamp& stamp, int stream, FrameSize frame, int res_index, time_t now) {
     ShownStatus status;
     update_datetime_moonphase_info_at(stamp.config, kFreeTypeClockStream, now, &status.time);
+    // A clock that cannot be right shows dashes: the font has every
+    // character.
+    if (status.time.untrusted) dash_shown_time(&status.time);
     status.sensors = take_sensor_readings(stamp.adc_channel);
     status.camera_id = stamp.config.name_set ? stamp.config.camera_name : read_camera_id();
     status.camera_named = stamp.config.name_set;

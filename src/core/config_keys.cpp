@@ -75,20 +75,59 @@ bool write_clock(const ConfigKey&, const StampConfig& c, char* out, size_t size)
     return write_text(c.twelve_hour ? "12h" : "24h", out, size);
 }
 
+// A zone's name as the zone files have it (Europe/Berlin, America/Argentina/
+// Salta, Etc/GMT+3): letters, digits and "_+-" in parts joined by "/", none
+// of them "." or "..", so that the name can only name a file below the
+// zone folder.
+bool is_zone_name(const char* value) {
+    if (*value == '\0' || strlen(value) >= 128) return false;
+    const char* part = value;
+    for (const char* p = value;; ++p) {
+        if (*p == '/' || *p == '\0') {
+            const size_t length = static_cast<size_t>(p - part);
+            if (length == 0 || (part[0] == '.' && (length == 1 || (length == 2 && part[1] == '.')))) return false;
+            if (*p == '\0') return true;
+            part = p + 1;
+            continue;
+        }
+        if (!isalnum(static_cast<unsigned char>(*p)) && *p != '_' && *p != '+' && *p != '-' && *p != '.') return false;
+    }
+}
+
 bool read_time_zone(const ConfigKey&, const char* value, StampConfig* c) {
     if (strcmp(value, "UTC") == 0) {
         c->zone_set = false;
+        c->zone_named = false;
         return true;
     }
     PosixTimeZone zone;
-    if (!parse_posix_tz(value, &zone)) return false;
-    c->zone = zone;
-    c->zone_set = true;
+    if (parse_posix_tz(value, &zone)) {
+        c->zone = zone;
+        c->zone_set = true;
+        c->zone_named = false;
+    } else if (strcmp(value, "system") == 0 || is_zone_name(value)) {
+        // Read at the start (control/config_start.h), once every key is
+        // known: zoneinfo_dir may come later in the file.
+        c->zone_set = false;
+        c->zone_named = true;
+    } else {
+        return false;
+    }
     snprintf(c->zone_text, sizeof c->zone_text, "%s", value);
     return true;
 }
 bool write_time_zone(const ConfigKey&, const StampConfig& c, char* out, size_t size) {
-    return write_text(c.zone_set ? c.zone_text : "UTC", out, size);
+    return write_text(c.zone_set || c.zone_named ? c.zone_text : "UTC", out, size);
+}
+
+bool read_zoneinfo_dir(const ConfigKey&, const char* value, StampConfig* c) {
+    const size_t length = strlen(value);
+    if (value[0] != '/' || length >= sizeof c->zoneinfo_dir || !printable_utf8(value)) return false;
+    memcpy(c->zoneinfo_dir, value, length + 1);
+    return true;
+}
+bool write_zoneinfo_dir(const ConfigKey&, const StampConfig& c, char* out, size_t size) {
+    return write_text(c.zoneinfo_dir, out, size);
 }
 
 bool read_units(const ConfigKey&, const char* value, StampConfig* c) {
@@ -226,8 +265,11 @@ std::vector<ConfigKey> build_table() {
     t.push_back(row("date_order", "MM/DD/YYYY, DD/MM/YYYY, YYYY-MM-DD or DD.MM.YYYY", read_date_order,
                     write_date_order));
     t.push_back(row("clock", "24h or 12h", read_clock, write_clock));
+    // A zone's name and "system" are taken too; the line that refuses a
+    // value keeps the words it always had.
     t.push_back(row("time_zone", "UTC or a POSIX TZ string such as CET-1CEST,M3.5.0,M10.5.0/3", read_time_zone,
                     write_time_zone));
+    t.push_back(row("zoneinfo_dir", "an absolute folder of zone files", read_zoneinfo_dir, write_zoneinfo_dir));
     t.push_back(row("temperature_unit", "both, F or C", read_units, write_units));
     for (int i = 0; i < kStampItemCount; i++) t.push_back(row(kItemKeys[i], "on or off", read_shown, write_shown, i));
     t.push_back(row("camera_name", "1 to 254 bytes of printable UTF-8", read_camera_name, write_camera_name, 0,

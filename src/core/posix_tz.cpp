@@ -181,36 +181,73 @@ int32_t posix_tz_offset(const PosixTimeZone& zone, int64_t utc) {
     return posix_tz_offset_span(zone, utc, &from, &until);
 }
 
-int32_t posix_tz_offset_span(const PosixTimeZone& zone, int64_t utc, int64_t* from, int64_t* until) {
-    if (!zone.has_summer) {
-        *from = INT64_MIN;
-        *until = INT64_MAX;
-        return zone.standard_east;
-    }
-    // The year of the standard local time; a change near the turn of the
-    // year is looked for in that year only, which is all a real rule needs.
-    const int64_t local = utc + zone.standard_east;
-    int64_t days = local / 86400;
-    if (local % 86400 < 0) days -= 1;
-    // Year of a day count (civil-from-days, year part only).
+namespace {
+
+// Year of a day count since 1970-01-01 (civil-from-days, year part only).
+int64_t year_of_days(int64_t days) {
     const int64_t z = days + 719468;
     const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
     const int64_t doe = z - era * 146097;
     const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
     const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
     const int64_t mp = (5 * doy + 2) / 153;
-    const int64_t year = yoe + era * 400 + (mp >= 10 ? 1 : 0);
+    return yoe + era * 400 + (mp >= 10 ? 1 : 0);
+}
 
-    // The start is given in standard time, the end in summer time.
-    const int64_t start = rule_day_start(zone.start, year) + zone.start.time - zone.standard_east;
-    const int64_t end = rule_day_start(zone.end, year) + zone.end.time - zone.summer_east;
-    const bool summer = start < end ? (utc >= start && utc < end) : !(utc >= end && utc < start);
-    // Within the year the offset changes only at the start and the end.
-    *from = days_from_civil(year, 1, 1) * 86400 - zone.standard_east;
-    *until = days_from_civil(year + 1, 1, 1) * 86400 - zone.standard_east;
-    for (const int64_t change : {start, end}) {
-        if (change <= utc && change > *from) *from = change;
-        if (change > utc && change < *until) *until = change;
+// One change as the rules make it once a year: its instant in UTC, the
+// year it is reckoned in, and whether it starts summer time.
+struct Change {
+    int64_t at;
+    int64_t year;
+    bool to_summer;
+};
+
+// Whether `a` takes effect before `b`. Two changes at one instant take
+// effect in the order of their years, and within a year the start before
+// the end: a summer time that ends where the next year's starts lasts all
+// year (EST5EDT,0/0,J365/25), one that ends where it starts never holds.
+bool before(const Change& a, const Change& b) {
+    if (a.at != b.at) return a.at < b.at;
+    if (a.year != b.year) return a.year < b.year;
+    return a.to_summer && !b.to_summer;
+}
+
+}  // namespace
+
+int32_t posix_tz_offset_span(const PosixTimeZone& zone, int64_t utc, int64_t* from, int64_t* until) {
+    if (!zone.has_summer) {
+        *from = INT64_MIN;
+        *until = INT64_MAX;
+        return zone.standard_east;
     }
+    // Every change happens once a year, at its instant, whatever year that
+    // instant falls in: a time of day of up to 167 h either way, a day 365
+    // of a common year or the zone's offset can carry a change across the
+    // turn of the year. So the changes of the years around `utc` are put in
+    // order, and the last one at or before it decides.
+    int64_t days = utc / 86400;
+    if (utc % 86400 < 0) days -= 1;
+    const int64_t year = year_of_days(days);
+    Change changes[10];
+    int count = 0;
+    for (int64_t y = year - 2; y <= year + 2; y++) {
+        // The start is given in standard time, the end in summer time.
+        changes[count++] = {rule_day_start(zone.start, y) + zone.start.time - zone.standard_east, y, true};
+        changes[count++] = {rule_day_start(zone.end, y) + zone.end.time - zone.summer_east, y, false};
+    }
+    // Insertion sort: ten entries, no allocation.
+    for (int i = 1; i < count; i++) {
+        const Change c = changes[i];
+        int j = i;
+        for (; j > 0 && before(c, changes[j - 1]); j--) changes[j] = changes[j - 1];
+        changes[j] = c;
+    }
+    int last = -1;
+    for (int i = 0; i < count && changes[i].at <= utc; i++) last = i;
+    // Two years back always holds a change before `utc` (a rule's instant
+    // lies within a week of its year); the guard keeps a broken zone sane.
+    const bool summer = last >= 0 && changes[last].to_summer;
+    *from = last >= 0 ? changes[last].at : INT64_MIN;
+    *until = last + 1 < count ? changes[last + 1].at : INT64_MAX;
     return summer ? zone.summer_east : zone.standard_east;
 }

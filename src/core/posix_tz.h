@@ -35,8 +35,12 @@ bool parse_posix_tz(const char* text, PosixTimeZone* zone);
 int32_t posix_tz_offset(const PosixTimeZone& zone, int64_t utc);
 
 // The same, with the seconds [*from, *until) around `utc` over which that
-// offset holds (up to the next change or the turn of the year in which the
-// changes are reckoned), so that a clock can keep it until then.
+// offset holds (from the last change to the next), so that a clock can keep
+// it until then. Each rule changes the offset once a year, at its instant,
+// whatever year that instant falls in; two changes at one instant take
+// effect in the order of their years, and within a year the start first: a
+// summer time ending where the next year's starts lasts all year, one that
+// ends where it starts never holds.
 int32_t posix_tz_offset_span(const PosixTimeZone& zone, int64_t utc, int64_t* from, int64_t* until);
 
 // Days from 1970-01-01 to the Gregorian date.

@@ -10,6 +10,8 @@ StampConfig default_stamp_config() {
     c.date_order = DateOrder::kMonthDayYear;
     c.twelve_hour = false;
     c.zone_set = false;
+    c.zone_named = false;
+    snprintf(c.zoneinfo_dir, sizeof c.zoneinfo_dir, "%s", kDefaultZoneinfoDir);
     c.units = TemperatureUnits::kBoth;
     for (bool& shown : c.shown) shown = true;
     c.name_set = false;

@@ -26,12 +26,17 @@ enum StampItem : uint8_t {
     kItemLogo, kItemBattery, kItemMoon, kItemTemperature, kItemCameraId, kItemDate, kItemTime, kStampItemCount
 };
 
+// Where the zone files are on a camera that has them.
+constexpr char kDefaultZoneinfoDir[] = "/usr/share/zoneinfo";
+
 struct StampConfig {
     DateOrder date_order;
     bool twelve_hour;
     bool zone_set;            // without it the shown time is UTC
     PosixTimeZone zone;
     char zone_text[512];      // the zone as the file wrote it, to write it back
+    bool zone_named;          // zone_text is a zone's name or "system", read at the start
+    char zoneinfo_dir[256];   // where named zones' TZif files are
     TemperatureUnits units;
     bool shown[kStampItemCount];
     bool name_set;            // the camera name replaces the boot loader's id

@@ -13,7 +13,8 @@
 struct ShownTime {
     char date[32];   // in the configured order
     char time[16];   // in the configured clock
-    int moon_icon;   // the number of the moon picture: 30 less the lunar day
+    int moon_icon;   // the number of the moon picture: 30 less the lunar day; -1: none
+    bool untrusted;  // the clock reads earlier than the daemon was built: it cannot be right
 };
 
 struct SensorReadings {

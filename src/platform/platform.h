@@ -39,8 +39,23 @@ FILE* platform_fopen(const char* path, const char* mode);
 // stat(2) of a file of the camera.
 int platform_stat(const char* path, struct stat* st);
 
+// lstat(2) of a file of the camera: a symbolic link is described, not
+// followed.
+int platform_lstat(const char* path, struct stat* st);
+
 // mkdir(2) of a folder of the camera (the runtime folder under /run).
 int platform_mkdir(const char* path, mode_t mode);
+
+// Replaces the file `path` with `size` bytes of `data`: a new file is
+// written beside it (O_EXCL, O_NOFOLLOW) and renamed into place, so that a
+// reader never sees half of it and a link at `path` is replaced, never
+// written through (platform/replace_file.h). Returns 0, or -1 with errno set.
+int platform_replace_file(const char* path, const void* data, size_t size);
+
+// The id of the running boot, which the kernel draws anew at every boot
+// (/proc/sys/kernel/random/boot_id), written into `out` (`size` bytes,
+// terminated) without its line end. Returns 0, or -1 with errno set.
+int platform_boot_id(char* out, size_t size);
 
 // Where code that opens a file of the camera by itself (FreeType opening the
 // font) finds `path`: written into `out` (`size` bytes, terminated). Returns
@@ -68,6 +83,11 @@ int platform_run_clock_command(const char* command);
 // a time that the command cannot express (past 2038 on a 32-bit `date`).
 // Returns 0, or -1 with errno set.
 int platform_set_clock(int64_t seconds);
+
+// The earliest time the wall clock can rightly read: 00:00 UTC of the day
+// the daemon was built. The simulator lets a root stand for a daemon built
+// on another day (sim/build_time), so that fixed dates can be tried.
+int64_t platform_build_time();
 
 // The wall clock in seconds since the epoch: platform_time_ns() rounded
 // down, so that both always agree on the second.

@@ -28,7 +28,11 @@ bool time_zone_found = false;
 
 // What was shown last; before the first reading, the boot loader's own
 // placeholders.
-const ShownTime kPlaceholders{"03/08/2021", "20:01:52", 15};
+const ShownTime kPlaceholders{"03/08/2021", "20:01:52", 15, false};
+
+// Whether the clock was last found earlier than the daemon was built, as
+// said: the line is said once each time it comes to that.
+bool said_untrusted = false;
 ShownTime last_shown = kPlaceholders;
 
 const uint16_t lunar_days_before_month[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
@@ -229,6 +233,24 @@ int update_datetime_moonphase_info(const StampConfig& config, int clock_stream, 
     return update_datetime_moonphase_info_at(config, clock_stream, platform_time(), shown);
 }
 
+namespace {
+
+// A time as the daemon's lines show it: UTC, numbers without leading zeros.
+void say_untrusted_clock(time_t t, int64_t built) {
+    struct tm clock;
+    struct tm day;
+    const time_t built_t = static_cast<time_t>(built);
+    if (gmtime_r(&t, &clock) == nullptr || gmtime_r(&built_t, &day) == nullptr) return;
+    printf("The clock reads %d-%d-%d %d:%d:%d, earlier than this daemon was built (%d-%d-%d): it cannot be right, "
+           "and the date and time are not shown until it is set\n",
+           clock.tm_year + 1900, clock.tm_mon + 1, clock.tm_mday, clock.tm_hour, clock.tm_min, clock.tm_sec,
+           day.tm_year + 1900, day.tm_mon + 1, day.tm_mday);
+}
+
+int shown_time_of(const StampConfig& config, time_t t, ShownTime* shown);
+
+}  // namespace
+
 int update_datetime_moonphase_info_at(const StampConfig& config, int clock_stream, time_t now, ShownTime* shown) {
     time_t t;
     if (clock_stream == 1) {
@@ -247,6 +269,19 @@ int update_datetime_moonphase_info_at(const StampConfig& config, int clock_strea
         time_zone_found = device_tree_read_int("kx_time_zone", &zone) == 0;
     }
 
+    const int64_t built = platform_build_time();
+    const bool untrusted = static_cast<int64_t>(t) < built;
+    if (untrusted && !said_untrusted) say_untrusted_clock(t, built);
+    said_untrusted = untrusted;
+    const int result = shown_time_of(config, t, shown);
+    shown->untrusted = untrusted;
+    return result;
+}
+
+namespace {
+
+// The texts and the moon of the shown seconds `t`.
+int shown_time_of(const StampConfig& config, time_t t, ShownTime* shown) {
     const bool same = same_choices(memory, config);
     // Texts made for other choices are of no use (the zone's offset kept
     // below is then the new choices', and the texts are written afresh).
@@ -297,6 +332,17 @@ int update_datetime_moonphase_info_at(const StampConfig& config, int clock_strea
     return 0;
 }
 
+}  // namespace
+
+void dash_shown_time(ShownTime* shown) {
+    for (char* text : {shown->date, shown->time}) {
+        for (char* c = text; *c != '\0'; c++) {
+            if ((*c >= '0' && *c <= '9') || *c == 'A' || *c == 'P' || *c == 'M') *c = '-';
+        }
+    }
+    shown->moon_icon = -1;
+}
+
 // Written digit by digit rather than formatted (this runs whenever the
 // second changes), as "%02d:%02d:%02d" and the like would write it.
 void write_time_text(bool twelve_hour, char* out, size_t size, int hour, int minute, int second) {
@@ -344,4 +390,5 @@ void datetime_moon_reset() {
     time_zone_looked_for = false;
     time_zone_found = false;
     last_shown = kPlaceholders;
+    said_untrusted = false;
 }

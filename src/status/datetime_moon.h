@@ -42,7 +42,10 @@ constexpr uint64_t kLargestBootSeconds = static_cast<uint64_t>(INT64_MAX) - 1;
 // g_update_stream_id:<clock_stream> t:<seconds>" (the FreeType mode reads
 // it as stream 0), unless the configuration's log level is quiet. The time-zone property of the device tree is looked for
 // once; without it the clock is shown all the same (its value is not
-// applied either way). Always returns 0.
+// applied either way). Shown seconds earlier than the day the daemon was
+// built (platform_build_time()) set `untrusted`, and the first such call
+// says in one line that the clock cannot be right (again after it was set
+// and then fell back). Always returns 0.
 int update_datetime_moonphase_info(const StampConfig& config, int clock_stream, ShownTime* shown);
 
 // The same for the clock reading `now` (platform_time()): a pass reads the
@@ -51,6 +54,11 @@ int update_datetime_moonphase_info(const StampConfig& config, int clock_stream, 
 // shown too, and a time zone's offset until its next change: a pass only
 // writes what the new second changed.
 int update_datetime_moonphase_info_at(const StampConfig& config, int clock_stream, time_t now, ShownTime* shown);
+
+// Writes dashes in the boxes of the date and time texts (every digit, and
+// AM or PM, becomes "-": "--/--/----", "--:--:--"), and leaves the moon
+// out, for a clock that cannot be right (`untrusted`).
+void dash_shown_time(ShownTime* shown);
 
 // The time text: "HH:MM:SS", or in the 12-hour clock "hh:MM:SS AM" /
 // "hh:MM:SS PM" with 12 for the hours 0 and 12.

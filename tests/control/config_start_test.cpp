@@ -6,13 +6,17 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "control/command_line.h"
 #include "control/config_start.h"
 #include "control/daemon_state.h"
+#include "core/posix_tz.h"
 #include "core/stamp.h"
 #include "support/fastosd_resources.h"
 #include "support/request_log.h"
@@ -65,7 +69,7 @@ TEST(ConfigStart, CheckModeExitsWithTheFilesVerdictWithoutACamera) {
             uncommented += (key ? line.substr(1) : line) + "\n";
         }
     }
-    EXPECT_EQ(keys, 22);
+    EXPECT_EQ(keys, 23);
     files.write_file("example.conf", uncommented);
     r = run_program("stampel", {"--check-config", files.path() + "/example.conf"});
     EXPECT_EQ(r.exit_status, 0) << r.out;
@@ -393,6 +397,100 @@ TEST_F(GlyphRefusalTest, CharactersTheGlyphSetLacksAreRefusedKeyByKey) {
     load_stamp_configuration(&stamp);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_TRUE(stamp.config.name_set);
+}
+
+}  // namespace
+
+namespace {
+
+// A TZif file of `version` with one zone type and `rule` at its end.
+std::string zone_file(char version, const std::string& rule) {
+    auto header = [&] {
+        std::string h = "TZif";
+        h += version;
+        h += std::string(15, '\0');
+        for (int count : {0, 0, 0, 0, 1, 4}) h += std::string{'\0', '\0', '\0', static_cast<char>(count)};
+        return h;
+    };
+    const std::string block = std::string(6, '\0') + "UTC" + std::string(1, '\0');
+    std::string file = header() + block;
+    if (version >= '2') file += header() + block + "\n" + rule + "\n";
+    return file;
+}
+
+// A zone's name takes the rule at the end of its zone file, from the zone
+// folder (which a later line may name) or, for "system", from the TZ
+// variable or /etc/localtime; without one, one line says what to write
+// instead and the time is shown in UTC.
+TEST(ConfigStart, TakesANamedZoneFromItsZoneFile) {
+    const char* cet = "CET-1CEST,M3.5.0,M10.5.0/3";
+    struct Case {
+        const char* what;
+        std::string conf;
+        std::vector<std::pair<std::string, std::string>> files;
+        const char* tz;     // the daemon's TZ, or null
+        const char* rule;   // the zone taken, or null for UTC
+        std::string said;
+    };
+    const Case cases[] = {
+        {"in the default folder", "time_zone = Europe/Berlin\n",
+         {{"usr/share/zoneinfo/Europe/Berlin", zone_file('2', cet)}}, nullptr, cet, ""},
+        {"in a folder named after it", "time_zone = Europe/Berlin\nzoneinfo_dir = /zones\n",
+         {{"zones/Europe/Berlin", zone_file('3', cet)}}, nullptr, cet, ""},
+        {"missing", "time_zone = Europe/Berlin\n", {}, nullptr, nullptr,
+         "time_zone = Europe/Berlin: cannot read /usr/share/zoneinfo/Europe/Berlin (No such file or directory); "
+         "write the zone's POSIX TZ string instead (stampel-tz Europe/Berlin prints it on a PC with zone files); "
+         "the time is shown in UTC\n"},
+        {"a file without a rule", "time_zone = Asia/Tokyo\n", {{"usr/share/zoneinfo/Asia/Tokyo", zone_file('\0', "")}},
+         nullptr, nullptr,
+         "time_zone = Asia/Tokyo: /usr/share/zoneinfo/Asia/Tokyo holds no POSIX TZ string; write the zone's "
+         "string instead (stampel-tz Asia/Tokyo prints it on a PC with zone files); the time is shown in UTC\n"},
+        {"system, from /etc/localtime", "time_zone = system\n", {{"etc/localtime", zone_file('2', "JST-9")}},
+         nullptr, "JST-9", ""},
+        {"system, from TZ first", "time_zone = system\n", {{"etc/localtime", zone_file('2', "JST-9")}}, cet, cet,
+         ""},
+        {"system, from neither", "time_zone = system\n", {}, nullptr, nullptr,
+         "time_zone = system: neither the TZ variable nor /etc/localtime gives a POSIX TZ string; the time is "
+         "shown in UTC\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_daemon_state();
+        TempSimRoot root;
+        root.use_in_process();
+        root.write_file("etc/stampel.conf", c.conf);
+        for (const auto& f : c.files) root.write_file(f.first, f.second);
+        if (c.tz != nullptr) {
+            setenv("TZ", c.tz, 1);
+        } else {
+            unsetenv("TZ");
+        }
+        Stamp stamp = default_stamp();
+        stamp.mode = ComposeMode::kFreeType;
+        testing::internal::CaptureStdout();
+        load_stamp_configuration(&stamp);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.said);
+        unsetenv("TZ");
+        EXPECT_EQ(stamp.config.zone_set, c.rule != nullptr);
+        if (c.rule != nullptr) {
+            PosixTimeZone expected{};
+            ASSERT_TRUE(parse_posix_tz(c.rule, &expected));
+            EXPECT_EQ(memcmp(&stamp.config.zone, &expected, sizeof expected), 0);
+        }
+    }
+}
+
+// A name can only name a file below the zone folder.
+TEST(ConfigStart, RefusesZoneNamesThatLeaveTheZoneFolder) {
+    unsetenv("STAMPEL_SIM_ROOT");
+    TempSimRoot files;
+    for (const char* name : {"../../etc/passwd", "/etc/localtime", "Europe/../../x", "Europe//Berlin", "Euro pe"}) {
+        SCOPED_TRACE(name);
+        files.write_file("zone.conf", std::string("time_zone = ") + name + "\n");
+        ProgramResult r = run_program("stampel", {"--check-config", files.path() + "/zone.conf"});
+        EXPECT_EQ(r.exit_status, 1);
+        EXPECT_NE(r.out.find("time_zone: bad value"), std::string::npos) << r.out;
+    }
 }
 
 }  // namespace

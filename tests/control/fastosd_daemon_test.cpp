@@ -20,6 +20,10 @@ void write_camera(const TempSimRoot& root, const std::string& boot_mode, bool in
     if (!in_boot_fs) root.remove("etc/inittab");
     root.write_file("dev/iav", driver_config({"stream 1 2 1920 1080"}));
     root.write_file("proc/device-tree/fastosd_last_secs", "1615233711");
+    // A clock that lost its time: the daemon sets it at the start, and the
+    // passes' seconds begin there (the host's clock, which reads later,
+    // would be left alone with its seconds falling anywhere).
+    root.write_file("sim/clock", "0");
     root.write_file("proc/device-tree/kx_boot_mode", boot_mode);
     write_test_glyph_set(root, 3, standard_test_glyphs(16, 48));
     write_test_icons(root, "osd_res_8bit_1920_1080");

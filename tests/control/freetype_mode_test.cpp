@@ -16,8 +16,12 @@ namespace {
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 void make_camera(const TempSimRoot& root) {
-    ProgramResult made = run_program("stampel-mkroot", {root.path()});
+    ProgramResult made = root.made_by([&] { return run_program("stampel-mkroot", {root.path()}); });
     ASSERT_EQ(made.exit_status, 0) << made.out << made.err;
+    // A clock that lost its time: the daemon sets it at the start, and the
+    // passes' seconds begin there (the host's clock, which reads later, would
+    // be left alone with its seconds falling anywhere).
+    root.write_file("sim/clock", "0");
 }
 
 std::vector<LoggedRequest> inserts_of(const TempSimRoot& root, long stream) {

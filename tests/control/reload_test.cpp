@@ -72,6 +72,7 @@ Look look_started_with(const std::string& config) {
     TempSimRoot root;
     write_test_camera(root, kStream1);
     root.write_file("proc/device-tree/fastosd_last_secs", kBootLoaderSeconds);
+    root.write_file("sim/clock", "0");  // taken over: the boot loader's date
     root.write_file("etc/stampel.conf", config);
     RunningProgram p("stampel", kFreeType, {"STAMPEL_SIM_ROOT=" + root.path()});
     RequestLogFollower log(root.path());
@@ -113,8 +114,10 @@ TEST(Reload, TheNextPassDrawsTheNewFileAndABrokenOneIsKeptOut) {
 
     TempSimRoot root;
     write_test_camera(root, kStream1);
-    // A boot loader that left its time: the clock is taken over at start.
+    // A boot loader that left its time, and a clock that lost its own: the
+    // clock is taken over at start.
     root.write_file("proc/device-tree/fastosd_last_secs", kBootLoaderSeconds);
+    root.write_file("sim/clock", "0");
     RunningProgram p("stampel", kFreeType, {"STAMPEL_SIM_ROOT=" + root.path()});
     RequestLogFollower log(root.path());
     ASSERT_TRUE(wait_until([&] { return shown_passes(&log).size() >= 2; }, 10000)) << p.out_so_far();

@@ -3,9 +3,13 @@
 // The real daemon binary against temporary simulator roots.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <fstream>
+#include <functional>
 #include <string>
 
 #include "stampel_version.h"
@@ -17,6 +21,14 @@ namespace {
 std::vector<std::string> env_for(const TempSimRoot& root) { return {"STAMPEL_SIM_ROOT=" + root.path()}; }
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The simulated camera's boot id, which it drew for the root at the first
+// start, without its line end.
+std::string boot_id(const TempSimRoot& root) {
+    std::string id = root.read_file("proc/sys/kernel/random/boot_id");
+    while (!id.empty() && id.back() == '\n') id.pop_back();
+    return id;
+}
 
 TEST(StartUp, RefusesToRunWithoutASimulatorRoot) {
     unsetenv("STAMPEL_SIM_ROOT");
@@ -236,6 +248,7 @@ TEST(StartUp, SetsTheClockOneSecondAfterTheBootLoadersTime) {
         TempSimRoot root;
         root.write_file("dev/iav", driver_config());
         root.write_file("proc/device-tree/fastosd_last_secs", c.property);
+        root.write_file("sim/clock", "0");  // a clock that lost its time
         ProgramResult r = run_program("stampel", {"-c", "1"}, env_for(root));
         EXPECT_EQ(r.exit_status, 0);
         if (c.shown == nullptr) {
@@ -276,6 +289,7 @@ TEST(StartUp, ReadsTheClockBackAndSetsWhatTheCommandCannot) {
         TempSimRoot root;
         root.write_file("dev/iav", driver_config());
         root.write_file("proc/device-tree/fastosd_last_secs", c.property);
+        root.write_file("sim/clock", "0");  // a clock that lost its time
         root.write_file(c.sim_file, "");
         ProgramResult r = run_program("stampel", {"-c", "1"}, env_for(root));
         const size_t set = r.out.find("Init Set Time: ");
@@ -294,6 +308,7 @@ TEST(StartUp, SaysWhenTheClockCommandFails) {
     TempSimRoot root;
     root.write_file("dev/iav", driver_config());
     root.write_file("proc/device-tree/fastosd_last_secs", "1615233711");
+    root.write_file("sim/clock", "0");  // a clock that lost its time
     root.write_file("sim/date_status", "1");
     ProgramResult r = run_program("stampel", {"-c", "1"}, env_for(root));
     EXPECT_EQ(r.exit_status, 0);
@@ -310,6 +325,7 @@ TEST(StartUp, SetsTheClockOnlyAtTheFirstStartOfABoot) {
     TempSimRoot root;
     root.write_file("dev/iav", driver_config());
     root.write_file("proc/device-tree/fastosd_last_secs", "1615233711");
+    root.write_file("sim/clock", "0");  // a clock that lost its time
     const std::string command = "date -s \"2021-3-8 20:1:52\"\n";
 
     ProgramResult first = run_program("stampel", {"-c", "1"}, env_for(root));
@@ -317,7 +333,7 @@ TEST(StartUp, SetsTheClockOnlyAtTheFirstStartOfABoot) {
     const std::string set = "qz_adc_channel_num:1\nInit Set Time: 2021-3-8 20:1:52\n"
                             "****stampel_cpio disabale iav check ok!!!\n";
     EXPECT_EQ(first.out.find(set), 0u) << first.out;
-    EXPECT_EQ(root.read_file("run/stampel/clock-taken"), command);
+    EXPECT_EQ(root.read_file("run/stampel/clock-taken"), boot_id(root) + "\n" + command);
 
     const char restarted[] = "The clock was already taken over at this boot (/run/stampel/clock-taken): left alone\n";
     for (int restart = 0; restart < 2; restart++) {
@@ -347,6 +363,7 @@ TEST(StartUp, RecordsTheTakeOverEvenWhenTheCommandFailed) {
         TempSimRoot root;
         root.write_file("dev/iav", driver_config());
         root.write_file("proc/device-tree/fastosd_last_secs", "1615233711");
+        root.write_file("sim/clock", "0");  // a clock that lost its time
         root.write_file("sim/date_status", "1");
         EXPECT_EQ(run_program("stampel", {"-c", "1"}, env_for(root)).exit_status, 0);
         root.remove("sim/date_status");
@@ -358,6 +375,7 @@ TEST(StartUp, RecordsTheTakeOverEvenWhenTheCommandFailed) {
     root.write_file("dev/iav", driver_config());
     EXPECT_EQ(run_program("stampel", {"-c", "1"}, env_for(root)).exit_status, 0);
     root.write_file("proc/device-tree/fastosd_last_secs", "1615233711");
+    root.write_file("sim/clock", "0");  // a clock that lost its time
     ProgramResult again = run_program("stampel", {"-c", "1"}, env_for(root));
     EXPECT_TRUE(contains(again.out, "The clock was already taken over at this boot")) << again.out;
     EXPECT_FALSE(root.exists("var/log/date.log"));
@@ -375,17 +393,134 @@ TEST(StartUp, SaysOnceWhenTheTakeOverCannotBeRecordedAndGoesOn) {
         root.write_file("dev/iav", driver_config());
         root.write_file(c.blocker, "");
         root.write_file("proc/device-tree/fastosd_last_secs", "1615233711");
+        root.write_file("sim/clock", "0");  // a clock that lost its time
         const std::string said = std::string("Init Set Time: 2021-3-8 20:1:52\n") +
                                  "Cannot record that the clock was taken over (/run/stampel/clock-taken: " + c.error +
-                                 "): a restart will set it again\n****stampel_cpio disabale iav check ok!!!\n";
+                                 "): a restart sets it only when it reads no later than the boot loader's time\n"
+                                 "****stampel_cpio disabale iav check ok!!!\n";
         for (int start = 0; start < 2; start++) {
             ProgramResult r = run_program("stampel", {"-c", "1"}, env_for(root));
             EXPECT_EQ(r.exit_status, 0);
             EXPECT_TRUE(contains(r.out, said)) << r.out;
             EXPECT_EQ(r.out.find("Cannot record"), r.out.rfind("Cannot record")) << r.out;
         }
-        // Nothing recorded: each start set the clock.
+        // Nothing recorded: each start found the clock at 1970 and set it.
         EXPECT_EQ(split_lines(root.read_file("var/log/date.log")).size(), 2u);
+        // Once the clock reads later, a restart leaves it alone all the same.
+        root.write_file("sim/clock", "1615233800");
+        ProgramResult later = run_program("stampel", {"-c", "1"}, env_for(root));
+        EXPECT_TRUE(contains(later.out, "The clock reads 2021-3-8 20:3:20, later than the boot loader's time "
+                                        "2021-3-8 20:1:51: left alone\n"))
+            << later.out;
+        EXPECT_EQ(split_lines(root.read_file("var/log/date.log")).size(), 2u);
+    }
+}
+
+// A clock that an RTC or the network set before the daemon started reads
+// later than the boot loader's time: winding it back would stamp the wrong
+// time. Within two seconds both tell the same time, and the clock is set.
+TEST(StartUp, LeavesAClockThatReadsLaterAlone) {
+    struct Case {
+        long long clock;  // what the clock reads at the start, against 1615233711
+        const char* said;
+        const char* date_log;
+    };
+    const Case cases[] = {
+        {1615233711 + 86400,
+         "The clock reads 2021-3-9 20:1:51, later than the boot loader's time 2021-3-8 20:1:51: left alone\n", ""},
+        {1615233711 + 3,
+         "The clock reads 2021-3-8 20:1:54, later than the boot loader's time 2021-3-8 20:1:51: left alone\n", ""},
+        {1615233711 + 1, "Init Set Time: 2021-3-8 20:1:52\n", "date -s \"2021-3-8 20:1:52\"\n"},
+        {1615233711 - 86400, "Init Set Time: 2021-3-8 20:1:52\n", "date -s \"2021-3-8 20:1:52\"\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clock);
+        TempSimRoot root;
+        root.write_file("dev/iav", driver_config());
+        root.write_file("proc/device-tree/fastosd_last_secs", "1615233711");
+        root.write_file("sim/clock", std::to_string(c.clock));
+        ProgramResult r = run_program("stampel", {"-c", "1"}, env_for(root));
+        EXPECT_EQ(r.exit_status, 0);
+        EXPECT_EQ(r.out.find(std::string("qz_adc_channel_num:1\n") + c.said +
+                             "****stampel_cpio disabale iav check ok!!!\n"),
+                  0u)
+            << r.out;
+        EXPECT_EQ(root.exists("var/log/date.log") ? root.read_file("var/log/date.log") : "", c.date_log);
+        // Left alone or set, the boot's record is written.
+        EXPECT_EQ(root.read_file("run/stampel/clock-taken").rfind(boot_id(root) + "\n", 0), 0u);
+    }
+}
+
+// The record names the boot it was written in. One that outlived its boot
+// (a /run that is no tmpfs) is ignored and replaced; whatever stands at its
+// path is replaced, never written through.
+TEST(StartUp, TakesTheClockOverWhenTheRecordIsNotThisBoots) {
+    TempSimRoot outside_folder;  // a folder outside the root, removed at the end
+    const std::string outside = outside_folder.path();
+    struct Case {
+        const char* what;
+        std::function<void(const TempSimRoot&)> place;
+    };
+    const Case cases[] = {
+        {"another boot's record",
+         [](const TempSimRoot& root) {
+             root.write_file("run/stampel/clock-taken", "0a1b2c3d-old-boot\ndate -s \"2021-3-7 9:0:0\"\n");
+         }},
+        {"a record from before ids were written",
+         [](const TempSimRoot& root) { root.write_file("run/stampel/clock-taken", "date -s \"2021-3-7 9:0:0\"\n"); }},
+        {"a dangling link",
+         [&outside](const TempSimRoot& root) {
+             root.write_file("run/stampel/keep", "");
+             ASSERT_EQ(symlink((outside + "/created").c_str(), root.host_path("run/stampel/clock-taken").c_str()), 0);
+         }},
+        {"a link to a file",
+         [&outside](const TempSimRoot& root) {
+             std::ofstream(outside + "/existing") << "kept\n";
+             root.write_file("run/stampel/keep", "");
+             ASSERT_EQ(symlink((outside + "/existing").c_str(), root.host_path("run/stampel/clock-taken").c_str()), 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempSimRoot root;
+        root.write_file("dev/iav", driver_config());
+        root.write_file("proc/device-tree/fastosd_last_secs", "1615233711");
+        root.write_file("sim/clock", "0");
+        c.place(root);
+        ProgramResult r = run_program("stampel", {"-c", "1"}, env_for(root));
+        EXPECT_EQ(r.exit_status, 0);
+        EXPECT_EQ(r.out.find("qz_adc_channel_num:1\n"
+                             "The clock take-over record (/run/stampel/clock-taken) is from another boot: ignored and "
+                             "replaced\n"
+                             "Init Set Time: 2021-3-8 20:1:52\n"
+                             "****stampel_cpio disabale iav check ok!!!\n"),
+                  0u)
+            << r.out;
+        EXPECT_EQ(root.read_file("var/log/date.log"), "date -s \"2021-3-8 20:1:52\"\n");
+        struct stat st;
+        ASSERT_EQ(lstat(root.host_path("run/stampel/clock-taken").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(root.read_file("run/stampel/clock-taken"), boot_id(root) + "\ndate -s \"2021-3-8 20:1:52\"\n");
+        // Nothing was created or written outside, and no new file was left.
+        EXPECT_NE(access((outside + "/created").c_str(), F_OK), 0);
+        if (access((outside + "/existing").c_str(), F_OK) == 0) {
+            std::ifstream in(outside + "/existing");
+            std::string line;
+            std::getline(in, line);
+            EXPECT_EQ(line, "kept");
+        }
+        DIR* dir = opendir(root.host_path("run/stampel").c_str());
+        ASSERT_NE(dir, nullptr);
+        int entries = 0;
+        while (struct dirent* e = readdir(dir)) entries += e->d_name[0] != '.';
+        closedir(dir);
+        EXPECT_EQ(entries, root.exists("run/stampel/keep") ? 2 : 1);  // the record (and "keep" beside a link)
+
+        // A restart in the same boot finds the record it wrote.
+        root.write_file("sim/clock", "0");
+        ProgramResult again = run_program("stampel", {"-c", "1"}, env_for(root));
+        EXPECT_TRUE(contains(again.out, "The clock was already taken over at this boot")) << again.out;
+        EXPECT_EQ(split_lines(root.read_file("var/log/date.log")).size(), 1u);
     }
 }
 

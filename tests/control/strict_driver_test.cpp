@@ -27,7 +27,7 @@ struct ModeRun {
 
 void run_and_check(const ModeRun& run) {
     TempSimRoot root;
-    const ProgramResult made = run_program("stampel-mkroot", {root.path()});
+    const ProgramResult made = root.made_by([&] { return run_program("stampel-mkroot", {root.path()}); });
     ASSERT_EQ(made.exit_status, 0) << made.out << made.err;
     std::string driver;
     std::string streams;

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 struct Read {
@@ -62,7 +64,15 @@ TEST(ConfigFile, EachKeyTakesItsValuesAndRefusesBadOnes) {
         {"time_zone = CET-1CEST,M3.5.0,M10.5.0/3", true,
          [](const StampConfig& c) { return c.zone_set && c.zone.standard_east == 3600 && c.zone.has_summer; }},
         {"time_zone = UTC", true, [](const StampConfig& c) { return !c.zone_set; }},
-        {"time_zone = Europe/Paris", false, [](const StampConfig& c) { return !c.zone_set; }},
+        // A zone's name, read from its zone file at the start.
+        {"time_zone = Europe/Paris", true,
+         [](const StampConfig& c) { return !c.zone_set && c.zone_named && strcmp(c.zone_text, "Europe/Paris") == 0; }},
+        {"time_zone = system", true, [](const StampConfig& c) { return c.zone_named; }},
+        {"time_zone = ../Paris", false, [](const StampConfig& c) { return !c.zone_set && !c.zone_named; }},
+        {"zoneinfo_dir = /opt/zones", true,
+         [](const StampConfig& c) { return strcmp(c.zoneinfo_dir, "/opt/zones") == 0; }},
+        {"zoneinfo_dir = zones", false,
+         [](const StampConfig& c) { return strcmp(c.zoneinfo_dir, "/usr/share/zoneinfo") == 0; }},
         {"temperature_unit = both", true, [](const StampConfig& c) { return c.units == TemperatureUnits::kBoth; }},
         {"temperature_unit = F", true, [](const StampConfig& c) { return c.units == TemperatureUnits::kFahrenheit; }},
         {"temperature_unit = C", true, [](const StampConfig& c) { return c.units == TemperatureUnits::kCelsius; }},

@@ -84,7 +84,12 @@ pid_t spawn(const std::string& name, const std::vector<std::string>& args,
 
 }  // namespace
 
-TempSimRoot::TempSimRoot() : path_(make_temp("stampel-test-")) {}
+// A root stands for a daemon built long ago, so that the tests' fixed dates
+// (2021 and earlier) are times the clock can rightly read; the tests of a
+// clock that cannot be right write a day of their own.
+TempSimRoot::TempSimRoot() : path_(make_temp("stampel-test-")) { write_own_files(); }
+
+void TempSimRoot::write_own_files() const { write_file("sim/build_time", "-62135596800\n"); }
 
 TempSimRoot::~TempSimRoot() {
     std::error_code ec;

@@ -26,6 +26,17 @@ public:
     std::string read_file(const std::string& rel) const;
     bool exists(const std::string& rel) const;
     void remove(const std::string& rel) const;
+    // Runs `make` (a tool that writes a whole root, and refuses a folder
+    // that is not empty) on the root emptied of the files the root writes
+    // when it is made, and writes them again after.
+    template <typename F>
+    auto made_by(F make) const {
+        remove("sim");
+        auto result = make();
+        write_own_files();
+        return result;
+    }
+    void write_own_files() const;
     // Points STAMPEL_SIM_ROOT at this root for in-process code.
     void use_in_process() const;
 

@@ -64,7 +64,8 @@ std::set<std::string> man_options(const std::string& page) {
 }
 
 TEST(ManPages, ToolPagesListTheOptionsOfTheirHelp) {
-    for (const char* tool : {"stampel-bmp", "stampel-glyphs", "stampel-mkroot", "stampel-snapshot", "stampel-text"}) {
+    for (const char* tool :
+         {"stampel-bmp", "stampel-glyphs", "stampel-mkroot", "stampel-snapshot", "stampel-text", "stampel-tz"}) {
         SCOPED_TRACE(tool);
         ProgramResult help = run_program(tool, {"--help"});
         ASSERT_EQ(help.exit_status, 0);

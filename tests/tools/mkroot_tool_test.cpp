@@ -94,7 +94,7 @@ protected:
     // One tree for all cases: making it renders a few hundred pictures.
     static void SetUpTestSuite() {
         root_ = new TempSimRoot();
-        run_ = new ProgramResult(run_program("stampel-mkroot", {root_->path()}, {}, 60000));
+        run_ = new ProgramResult(root_->made_by([] { return run_program("stampel-mkroot", {root_->path()}, {}, 60000); }));
     }
     static void TearDownTestSuite() {
         delete run_;
@@ -306,7 +306,8 @@ TEST_F(MkrootTool, RefusesBadArguments) {
     EXPECT_NE(usage.err.find("Usage: "), std::string::npos) << usage.err;
 
     TempSimRoot other;
-    ProgramResult no_font = run_program("stampel-mkroot", {other.path(), other.path() + "/none.ttf"});
+    ProgramResult no_font =
+        other.made_by([&] { return run_program("stampel-mkroot", {other.path(), other.path() + "/none.ttf"}); });
     EXPECT_EQ(no_font.exit_status, 1);
     EXPECT_NE(no_font.err.find("stampel-mkroot: cannot open font "), std::string::npos) << no_font.err;
 }

@@ -35,6 +35,8 @@ const Tool kTools[] = {
     {"stampel-snapshot", "[OPTION]... ROOT STREAM OUT.png", {"@/none", "1", "@/out.png"},
      "cannot read @/none/var/iav/requests.log: ", "out.png"},
     {"stampel-text", "[OPTION]... FONT SIZE TEXT", {"@/none.ttf", "24", "Hi"}, "cannot open font @/none.ttf: ", ""},
+    {"stampel-tz", "[OPTION]... NAME", {"--dir", "@/none", "Europe/Berlin"}, "cannot read @/none/Europe/Berlin: ",
+     ""},
 };
 
 std::string with_dir(std::string text, const std::string& dir) {

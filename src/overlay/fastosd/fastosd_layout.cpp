@@ -72,7 +72,9 @@ void fastosd_view(const Stamp& stamp, int res_index, const char* resource_dir, c
     set_box(p[kBmpBox1], l.box1);
     set_box(p[kBmpBox2], l.box2);
     set_picture(p[kBmpBattery], l.battery.x, l.battery.y, kBmpOwnPalette, picture_shown(c, kBmpBattery));
-    set_picture(p[kBmpMoon], l.moon.x, l.moon.y, kBmpOwnPalette, picture_shown(c, kBmpMoon));
+    // A clock that cannot be right has no moon.
+    set_picture(p[kBmpMoon], l.moon.x, l.moon.y, kBmpOwnPalette,
+                picture_shown(c, kBmpMoon) && status.time.moon_icon >= 0);
     set_picture(p[kBmpIcon02], l.icon02.x, l.icon02.y, kBmpSilhouetteFahrenheit, picture_shown(c, kBmpIcon02));
     set_picture(p[kBmpIcon01], l.icon01.x, l.icon01.y, kBmpSilhouetteCelsius, picture_shown(c, kBmpIcon01));
     // A resource folder too long for the field leaves a cut path, which the

@@ -84,7 +84,7 @@ void freetype_view(const Stamp& stamp, int res_index, const char* resource_dir, 
         place_picture(p[slot], LayoutPoint{0, 0}, kBmpOwnPalette, false);
     }
     place_picture(p[kBmpBattery], l.battery, kBmpOwnPalette, picture_shown(c, kBmpBattery));
-    place_picture(p[kBmpMoon], l.moon, kBmpOwnPalette, picture_shown(c, kBmpMoon));
+    place_picture(p[kBmpMoon], l.moon, kBmpOwnPalette, picture_shown(c, kBmpMoon) && status.time.moon_icon >= 0);
     // The unit pictures are the same-as-fast-OSD mode's: the readings here
     // carry their units as text.
     place_picture(p[kBmpIcon02], l.icon02, kBmpSilhouetteFahrenheit, false);

@@ -18,7 +18,9 @@
 #include <unistd.h>
 
 #include "platform/platform.h"
+#include "platform/build_time.h"
 #include "platform/regular_file.h"
+#include "platform/replace_file.h"
 
 #ifndef TFD_TIMER_CANCEL_ON_SET
 #define TFD_TIMER_CANCEL_ON_SET (1 << 1)
@@ -78,7 +80,17 @@ int platform_stat(const char* path, struct stat* st) {
     return stat(rooted(path, under_root, sizeof under_root), st);
 }
 
+int64_t platform_build_time() { return build_day_seconds(); }
+
+int platform_lstat(const char* path, struct stat* st) { return lstat(path, st); }
+
 int platform_mkdir(const char* path, mode_t mode) { return mkdir(path, mode); }
+
+int platform_replace_file(const char* path, const void* data, size_t size) {
+    return replace_file_at(path, data, size);
+}
+
+int platform_boot_id(char* out, size_t size) { return read_boot_id("/proc/sys/kernel/random/boot_id", out, size); }
 
 int platform_file_path(const char* path, char* out, size_t size) {
     char under_root[512];

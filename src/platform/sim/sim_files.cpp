@@ -10,11 +10,15 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include "platform/platform.h"
+#include "platform/build_time.h"
 #include "platform/regular_file.h"
+#include "platform/replace_file.h"
 #include "platform/sim/sim_clock.h"
 #include "platform/sim/sim_fs.h"
 #include "platform/sim/sim_root.h"
@@ -169,6 +173,83 @@ int platform_stat(const char* path, struct stat* st) {
         return -1;
     }
     return stat(host, st);
+}
+
+// $STAMPEL_SIM_ROOT/sim/build_time, when it holds a number of seconds,
+// stands for the day the daemon was built; otherwise the build's own day.
+// Read into the stack on every call: a pass allocates nothing here that it
+// would not on a device.
+int64_t platform_build_time() {
+    const char* root = sim_root_dir();
+    char path[PATH_MAX];
+    if (root == nullptr || snprintf(path, sizeof path, "%s/sim/build_time", root) >= static_cast<int>(sizeof path))
+        return build_day_seconds();
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return build_day_seconds();
+    char text[64];
+    struct stat st;
+    ssize_t n = -1;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) n = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (n <= 0) return build_day_seconds();
+    text[n] = '\0';
+    char* end = nullptr;
+    errno = 0;
+    const long long seconds = strtoll(text, &end, 10);
+    if (end == text || errno == ERANGE) return build_day_seconds();
+    while (*end == ' ' || *end == '\t' || *end == '\n' || *end == '\r') ++end;
+    return *end == '\0' ? static_cast<int64_t>(seconds) : build_day_seconds();
+}
+
+int platform_lstat(const char* path, struct stat* st) {
+    char host[PATH_MAX];
+    if (!sim_resolve(path, host, sizeof host)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    return lstat(host, st);
+}
+
+int platform_replace_file(const char* path, const void* data, size_t size) {
+    char host[PATH_MAX];
+    if (!sim_resolve(path, host, sizeof host)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    return replace_file_at(host, data, size);
+}
+
+// The simulated camera's boot id is its own file under the root. A root
+// without one gets a new id drawn from the host's kernel the first time it
+// is asked, and keeps it: every start on that root is then within one boot
+// until a test writes another id (or removes the file) to stand for a new
+// boot.
+int platform_boot_id(char* out, size_t size) {
+    char host[PATH_MAX];
+    if (sim_root_dir() == nullptr) {
+        errno = ENOENT;
+        return -1;
+    }
+    if (!sim_resolve("/proc/sys/kernel/random/boot_id", host, sizeof host)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    if (read_boot_id(host, out, size) == 0) return 0;
+    if (errno != ENOENT) return -1;
+    char id[64];
+    if (read_boot_id("/proc/sys/kernel/random/uuid", id, sizeof id) < 0) return -1;
+    std::string line = std::string(id) + "\n";
+    if (sim_make_parent_dirs(host) < 0) return -1;
+    // O_EXCL: two starts racing on one root agree on the id that won.
+    const int fd = open(host, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        const bool written = write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+        close(fd);
+        if (!written) return -1;
+    } else if (errno != EEXIST) {
+        return -1;
+    }
+    return read_boot_id(host, out, size);
 }
 
 // A camera always has /run (a file system emptied at every boot); a root
