@@ -594,7 +594,9 @@ void Soak::settle_after_refusal(const char* kind, int expected_status) {
             continue;
         }
         if (!live_.poll(&problem)) break;
-        if (live_.log().pass_ended(1, 150)) return;
+        // The rule refuses the third submission, the second pass's: an
+        // instance runs again once that pass has ended.
+        if (live_.log().pass_ended(2, 150)) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     fail(std::string(kind) + ": the daemon did not run again after the rule went");
