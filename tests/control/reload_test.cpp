@@ -237,7 +237,13 @@ TEST(Reload, AHundredReloadsInTenSecondsKeepThePassesOnTime) {
     }
     // Two pages of slack for the stack and the C library's buffers; a
     // reload that kept a stamp's worth would pass it long before the end.
+    // AddressSanitizer keeps freed blocks in quarantine, so resident memory
+    // says nothing there (its leak check does).
+#if !defined(__SANITIZE_ADDRESS__)
     EXPECT_LE(status_field_kb(p.pid(), "VmRSS"), memory_kb + 8);
+#else
+    (void)memory_kb;
+#endif
     EXPECT_EQ(open_descriptors(p.pid()), descriptors);
     p.send_signal(SIGTERM);
     const ProgramResult r = p.wait();
