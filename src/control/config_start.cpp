@@ -167,18 +167,25 @@ int read_configuration(const Stamp& stamp, StampConfig* config, const char** sho
 const char* const kTextNames[kTextItemCount] = {"camera id", "Fahrenheit reading", "Celsius reading", "date",
                                                 "time"};
 
+// What a stream would show that is widest: the clock now, the widest
+// readings (three characters, the most a reading of the sensor's table
+// has) and the camera id.
+ShownStatus widest_status(const Stamp& stamp) {
+    ShownStatus status{};
+    update_datetime_moonphase_info_at(stamp.config, 0, platform_time(), &status.time);
+    snprintf(status.sensors.fahrenheit, sizeof status.sensors.fahrenheit, "%s", "-22");
+    snprintf(status.sensors.celsius, sizeof status.sensors.celsius, "%s", "-30");
+    status.sensors.battery_icon = 0;
+    status.camera_id = stamp.config.name_set ? stamp.config.camera_name : read_camera_id();
+    return status;
+}
+
 // Whether each text of a stream of resolution `res_index` fits the stream
 // as the composer lays it out from `set`: the texts of the clock now, the
 // widest readings and the camera id the stream would show. Says each one that
 // does not and returns their number.
 int check_texts_fit(const Stamp& stamp, const char* path, int res_index, const FontResource& set) {
-    ShownStatus status{};
-    update_datetime_moonphase_info_at(stamp.config, 0, platform_time(), &status.time);
-    // Three characters, the most a reading of the sensor's table has.
-    snprintf(status.sensors.fahrenheit, sizeof status.sensors.fahrenheit, "%s", "-22");
-    snprintf(status.sensors.celsius, sizeof status.sensors.celsius, "%s", "-30");
-    status.sensors.battery_icon = 0;
-    status.camera_id = stamp.config.name_set ? stamp.config.camera_name : read_camera_id();
+    const ShownStatus status = widest_status(stamp);
     StreamView view{};
     fastosd_view(stamp, res_index, "", status, &view);
     const Resolution& r = kResolutions[res_index];
@@ -221,12 +228,7 @@ int check_texts_fit(const Stamp& stamp, const char* path, int res_index, const F
 // stamp's font, each against its box. Says each one wider than its box, or
 // the font once when it cannot be had, and returns their number.
 int check_freetype_texts_fit(const Stamp& stamp, const char* path, int res_index, bool* font_said) {
-    ShownStatus status{};
-    update_datetime_moonphase_info_at(stamp.config, 0, platform_time(), &status.time);
-    snprintf(status.sensors.fahrenheit, sizeof status.sensors.fahrenheit, "%s", "-22");
-    snprintf(status.sensors.celsius, sizeof status.sensors.celsius, "%s", "-30");
-    status.sensors.battery_icon = 0;
-    status.camera_id = stamp.config.name_set ? stamp.config.camera_name : read_camera_id();
+    const ShownStatus status = widest_status(stamp);
     StreamView view{};
     freetype_view(stamp, res_index, "", status, &view);
     const FreeTypeFont font{stamp.font_path, stamp.config.outline_width};

@@ -6,23 +6,9 @@
 #include <string>
 
 #include "support/sim_root.h"
+#include "support/zone_file.h"
 
 namespace {
-
-// A TZif file of `version` with one zone type and `rule` at its end.
-std::string zone_file(char version, const std::string& rule) {
-    auto header = [&] {
-        std::string h = "TZif";
-        h += version;
-        h += std::string(15, '\0');
-        for (int count : {0, 0, 0, 0, 1, 4}) h += std::string{'\0', '\0', '\0', static_cast<char>(count)};
-        return h;
-    };
-    const std::string block = std::string(6, '\0') + "UTC" + std::string(1, '\0');
-    std::string file = header() + block;
-    if (version >= '2') file += header() + block + "\n" + rule + "\n";
-    return file;
-}
 
 TEST(TzTool, PrintsTheRuleAtTheEndOfTheZonesFile) {
     TempSimRoot zones;
