@@ -59,8 +59,9 @@ run_mode() {
 }
 
 # A camera set up for Europe through stampel.conf: the boot loader left a
-# summer evening (2026-07-14 18:29:59 UTC, 20:30 in Berlin), the date is
-# day first, the clock 24 h in Central European Summer Time, Celsius only,
+# summer evening (2026-07-14 18:29:59 UTC), but the camera's clock (the
+# PC's) reads later and is left alone; the date is day first, the clock
+# 24 h in Central European (Summer) Time, Celsius only,
 # the camera has a name of its own and the FreeType text an outline (which
 # widens every character by twice its width: the text is a little smaller).
 prepare_configured() {
@@ -82,11 +83,11 @@ CONF
 }
 
 # Values pushed by another program while the daemon runs: a temperature from
-# the camera's own sensor and a site name, each with stampel-set a second
+# the camera's own sensor and a site name, each with stampel-set half a second
 # after the start; the pictures show them.
 pushed_values() {
   local root=$1
-  sleep 1
+  sleep 0.5
   STAMPEL_SIM_ROOT="$root" "$bin/stampel-set" temperature_c 37
   STAMPEL_SIM_ROOT="$root" "$bin/stampel-set" camera_name "North gate"
 }
