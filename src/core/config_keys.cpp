@@ -259,7 +259,7 @@ std::vector<ConfigKey> build_table() {
         char name[16];
         snprintf(name, sizeof name, "line%d_text", i + 1);
         t.push_back(row(name, "1 to 254 bytes of printable UTF-8", read_line_text, write_line_text, i,
-                        "no line of its own, unless pushed"));
+                        "no line is drawn unless its value is pushed"));
     }
     return t;
 }
