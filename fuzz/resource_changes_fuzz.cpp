@@ -122,8 +122,9 @@ void change_file(const std::string& rel, const std::string& other, Input* in) {
 
 // Values another program pushes, each with a good value.
 const char kValues[] = "run/stampel/values/";
-const char* const kValueKeys[3] = {"temperature_c", "camera_name", "battery"};
-const char* const kGoodValues[3] = {"40\n", "Gate 3\n", "2\n"};
+constexpr int kValueKeyCount = 4;
+const char* const kValueKeys[kValueKeyCount] = {"temperature_c", "camera_name", "battery", "line1"};
+const char* const kGoodValues[kValueKeyCount] = {"40\n", "Gate 3\n", "2\n", "Trail 7, 2 km\n"};
 
 // Takes the values folder's news as the main loop does, its lines kept out
 // of the fuzzer's output.
@@ -139,7 +140,7 @@ void take_value_news() {
 // One change of a pushed value: written good, cut short, too large,
 // removed, or replaced by a folder.
 void change_value(Input* in) {
-    const int key = in->next() % 3;
+    const int key = in->next() % kValueKeyCount;
     const std::string rel = std::string(kValues) + kValueKeys[key];
     const std::string host = root->host_path(rel);
     const std::string good = kGoodValues[key];

@@ -149,7 +149,11 @@ host=$(cd "$host" && pwd)
 sim=$host/bin/stampel
 
 step "device build for armhf"
-cmake -S . -B "$vm/armhf-device" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/$triple.cmake \
+# Built, as far as the daemon knows, on 2026-01-01: before the boards' boot
+# loader times, so that a clock set to one of them is trusted (the simulator
+# roots say the same in sim/build_time).
+build_day=1767225600
+SOURCE_DATE_EPOCH=$build_day cmake -S . -B "$vm/armhf-device" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/$triple.cmake \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTAMPEL_PLATFORM=device -DBUILD_TESTING=OFF -DSTAMPEL_BENCH=OFF --no-warn-unused-cli >/dev/null
 cmake --build "$vm/armhf-device" -j "$jobs" --target stampel
 daemon=$vm/armhf-device/bin/stampel
@@ -351,6 +355,10 @@ sim_prepare() { # NAME ROOT
   dir=$simdir/$1
   mkdir -p "$dir"
   cp -a "$2" "$dir/root"
+  # The board's clock at a fresh boot, and the armhf daemon's build day.
+  mkdir -p "$dir/root/sim"
+  echo 946684800 >"$dir/root/sim/clock"
+  echo "$build_day" >"$dir/root/sim/build_time"
 }
 sim_keep() {
   cp "$dir/root/var/iav/requests.log" "$dir/requests.log"
@@ -367,11 +375,6 @@ sim_auto() { # NAME ROOT [OPTIONS]: as the guest's auto runs
   shift 2
   sim_prepare "$name" "$root"
   [ -z "${sim_streams:-}" ] || printf '%s\n' "$sim_streams" >>"$dir/root/dev/iav"
-  # The clock where the guest put it, for a board without a boot loader's time.
-  if [ -n "${sim_clock:-}" ]; then
-    mkdir -p "$dir/root/sim"
-    echo "$sim_clock" >"$dir/root/sim/clock"
-  fi
   STAMPEL_SIM_ROOT=$dir/root "$sim" -r -s 0,1 "$@" >"$dir/stdout" 2>"$dir/stderr" &
   pid=$!
   wait_inserts "$dir/root/var/iav/requests.log" 6 || echo "fewer than 6 overlay records" >>"$dir/notes"
@@ -407,7 +410,7 @@ sim_auto auto-freetype-big "$roots/fixed" -f 0
 sim_streams=
 for board in bare cells y2038; do
   sim_startup "$board-startup" "$roots/$board"
-  sim_clock=$([ $board = bare ] && echo 946684800) sim_auto "$board-auto" "$roots/$board"
+  sim_auto "$board-auto" "$roots/$board"
 done
 
 sim_prepare late "$roots/fixed"
@@ -484,7 +487,8 @@ distinct_records() {
   requests "$1" | jq -sc 'map(select(.request == "set_overlay_insert")) | group_by(.id)
     | map(reduce .[] as $r ([]; if length > 0 and .[-1] == $r then . else . + [$r] end)) | .[][]'
 }
-# Messages without the mapping's address and the clock's seconds, repeats
+# Messages without the mapping's address, the clock's seconds and a clock
+# reading the daemon says (the board's ran on while it booted), repeats
 # collapsed. On the board the clock command really runs, and busybox's date
 # prints the time it set; the simulator only logs the command. That line is
 # checked on its own and left out here. DROP (an extended regular
@@ -496,6 +500,7 @@ messages() {
   awk -v d="${2:-$date_line}" '$0 != d' "$1" |
     { if [ -n "${drop:-}" ]; then grep -Ev -- "$drop" || true; else cat; fi; } |
     sed -E 's/start = 0x[0-9a-fx]+/start = ADDR/; s/ t:[0-9]+/ t:T/
+            s/The clock reads [0-9]+-[0-9]+-[0-9]+ [0-9]+:[0-9]+:[0-9]+,/The clock reads CLOCK,/
             s/after waiting [0-9]+ ms; [0-9]+ attempts? failed/after waiting MS ms; N attempts failed/
             s/off_x:[0-9]+ w:[0-9]+ (s:[0-9]+ a:'"${time_area:--1}"',)/off_x:X w:W \1/' |
     uniq

@@ -14,6 +14,8 @@
 #include "overlay/buffer/overlay_buffer.h"
 #include "overlay/buffer/record_check.h"
 #include "overlay/fastosd/fastosd_compose.h"
+#include "overlay/fastosd/fastosd_lines.h"
+#include "overlay/freetype/text_lines.h"
 #include "overlay/resources/folder_watch.h"
 #include "overlay/resources/refused_files.h"
 #include "overlay/text/text_clut.h"
@@ -36,6 +38,8 @@ void reset_daemon_state() {
     fastosd_compose_reset();
     view_memory_reset();
     fastosd_pass_reset();
+    text_lines_reset();
+    fastosd_lines_reset();
     boot_conditions_reset();
     service_notify_reset();
     overlay_buffer_reset();

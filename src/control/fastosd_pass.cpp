@@ -95,6 +95,7 @@ const StreamView& fastosd_stream_view_at(const Stamp& stamp, int stream, FrameSi
     status.sensors = take_sensor_readings(stamp.adc_channel);
     status.camera_id = stamp.config.name_set ? stamp.config.camera_name : read_camera_id();
     status.camera_named = stamp.config.name_set;
+    take_configured_lines(stamp.config, &status);
     apply_pushed_values(stamp.config, &status);
     StreamView* view = kept_view(stream, stamp, res_index, status);
     if (view != nullptr) return *view;

@@ -58,6 +58,7 @@ void freetype_stream_view(const Stamp& stamp, FrameSize frame, int res_index, St
     status.sensors = take_sensor_readings(stamp.adc_channel);
     status.camera_id = stamp.config.name_set ? stamp.config.camera_name : read_camera_id();
     status.camera_named = stamp.config.name_set;
+    take_configured_lines(stamp.config, &status);
     apply_pushed_values(stamp.config, &status);
     freetype_view(stamp, res_index, resource_dir_of(stamp.prefix, frame).path, status, view);
 }
@@ -71,6 +72,7 @@ const StreamView& freetype_stream_view_at(const Stamp& stamp, int stream, FrameS
     status.sensors = take_sensor_readings(stamp.adc_channel);
     status.camera_id = stamp.config.name_set ? stamp.config.camera_name : read_camera_id();
     status.camera_named = stamp.config.name_set;
+    take_configured_lines(stamp.config, &status);
     apply_pushed_values(stamp.config, &status);
     StreamView* view = kept_view(stream, stamp, res_index, status);
     if (view != nullptr) return *view;

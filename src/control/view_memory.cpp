@@ -18,6 +18,7 @@ struct ViewInputs {
     SensorReadings sensors;
     char camera_id[sizeof TextView::text];
     bool camera_named;
+    char lines[kTextLineCount][kTextLineBytes];
 };
 
 struct KeptView {
@@ -27,6 +28,14 @@ struct KeptView {
 
 KeptView kept[kStreamCount];
 
+bool same_lines(const ViewInputs& in, const ShownStatus& status) {
+    for (int i = 0; i < kTextLineCount; i++) {
+        const char* line = status.lines[i] != nullptr ? status.lines[i] : "";
+        if (strncmp(in.lines[i], line, sizeof in.lines[i] - 1) != 0) return false;
+    }
+    return true;
+}
+
 // The stamp is compared byte for byte: it is copied whole into the memory,
 // so a stamp that stayed as it was compares equal, and any change, however
 // made, does not.
@@ -34,7 +43,7 @@ bool same_inputs(const ViewInputs& in, const Stamp& stamp, int res_index, const 
     return in.valid && in.res_index == res_index && in.moon_icon == status.time.moon_icon &&
            strcmp(in.date, status.time.date) == 0 && memcmp(&in.sensors, &status.sensors, sizeof in.sensors) == 0 &&
            strncmp(in.camera_id, status.camera_id, sizeof in.camera_id - 1) == 0 &&
-           in.camera_named == status.camera_named &&
+           in.camera_named == status.camera_named && same_lines(in, status) &&
            memcmp(&in.stamp, &stamp, sizeof stamp) == 0;
 }
 
@@ -57,6 +66,7 @@ StreamView* fresh_view(int stream, const Stamp& stamp, int res_index, const Show
     memcpy(&in.sensors, &status.sensors, sizeof in.sensors);
     copy_field(in.camera_id, status.camera_id);
     in.camera_named = status.camera_named;
+    for (int i = 0; i < kTextLineCount; i++) copy_field(in.lines[i], status.lines[i] != nullptr ? status.lines[i] : "");
     return &kept[stream].view;
 }
 

@@ -163,6 +163,17 @@ bool write_camera_name(const ConfigKey&, const StampConfig& c, char* out, size_t
     return c.name_set && write_text(c.camera_name, out, size);
 }
 
+// A text line: printable UTF-8, as a camera name.
+bool read_line_text(const ConfigKey& key, const char* value, StampConfig* c) {
+    const size_t length = strlen(value);
+    if (length == 0 || length >= sizeof c->line_text[key.index] || !printable_utf8(value)) return false;
+    memcpy(c->line_text[key.index], value, length + 1);
+    return true;
+}
+bool write_line_text(const ConfigKey& key, const StampConfig& c, char* out, size_t size) {
+    return c.line_text[key.index][0] != '\0' && write_text(c.line_text[key.index], out, size);
+}
+
 bool read_text_color(const ConfigKey&, const char* value, StampConfig* c) {
     if (!parse_color(value, c->text_color)) return false;
     c->text_color_set = true;
@@ -286,6 +297,12 @@ std::vector<ConfigKey> build_table() {
     t.push_back(row("values_folder", "an absolute path of at most 127 printable ASCII characters, without . or ..",
                     read_values_folder, write_values_folder));
     t.push_back(row("values_stale_after", "off or 1 to 86400 (seconds)", read_stale_after, write_stale_after));
+    for (int i = 0; i < kTextLineCount; i++) {
+        char name[16];
+        snprintf(name, sizeof name, "line%d_text", i + 1);
+        t.push_back(row(name, "1 to 254 bytes of printable UTF-8", read_line_text, write_line_text, i,
+                        "no line is drawn unless its value is pushed"));
+    }
     return t;
 }
 

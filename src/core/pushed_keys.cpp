@@ -21,6 +21,10 @@ const PushedKeyRow kRows[kPushedKeyCount] = {
     {"temperature_f", "a whole number from -999 to 9999", -999, 9999},
     {"temperature_c", "a whole number from -999 to 9999", -999, 9999},
     {"battery", "a whole number from 0 to 99", 0, 99},
+    {"line1", "1 to 254 bytes of printable UTF-8", 0, 0},
+    {"line2", "1 to 254 bytes of printable UTF-8", 0, 0},
+    {"line3", "1 to 254 bytes of printable UTF-8", 0, 0},
+    {"line4", "1 to 254 bytes of printable UTF-8", 0, 0},
 };
 
 // Digits with an optional minus sign, as the sensor's own readings are
@@ -45,7 +49,7 @@ int find_pushed_key(const char* name) {
 }
 
 bool pushed_value_good(int key, const char* value) {
-    if (key == kPushedCameraName) {
+    if (key == kPushedCameraName || (key >= kPushedLine1 && key <= kPushedLine4)) {
         const size_t length = strlen(value);
         return length > 0 && length < kMaxPushedFileBytes - 1 && printable_utf8(value);
     }

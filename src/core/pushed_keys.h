@@ -14,6 +14,10 @@ enum PushedKey : int {
     kPushedFahrenheit,   // replaces the sensor's reading in degrees Fahrenheit
     kPushedCelsius,      // replaces the sensor's reading in degrees Celsius
     kPushedBattery,      // the battery picture's number
+    kPushedLine1,        // replace the configured text lines 1 to 4
+    kPushedLine2,
+    kPushedLine3,
+    kPushedLine4,
     kPushedKeyCount
 };
 

@@ -63,6 +63,9 @@ struct FreeTypeLayout {
         bool shift_camera_id;
         int32_t time_x, time_w;
     } twelve_hour;
+    // The integrator's text lines, one box each in the text size, stacked
+    // above the strip on the right half, clear of the logo at the left.
+    LayoutTextBox lines[4];
 };
 
 // Columns a glyph of the same-as-fast-OSD mode takes where it is not the

@@ -6,6 +6,7 @@
 // default is the daemon's behaviour without the file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/posix_tz.h"
@@ -29,6 +30,11 @@ enum StampItem : uint8_t {
 // Where the zone files are on a camera that has them.
 constexpr char kDefaultZoneinfoDir[] = "/usr/share/zoneinfo";
 
+// The integrator's own text lines: how many, and the bytes of each with its
+// terminating zero.
+constexpr int kTextLineCount = 4;
+constexpr size_t kTextLineBytes = 255;
+
 struct StampConfig {
     DateOrder date_order;
     bool twelve_hour;
@@ -51,6 +57,9 @@ struct StampConfig {
     // Values pushed by other programs.
     char values_folder[128];       // a camera path, watched for value files
     uint32_t values_stale_after;   // seconds after which a value shows as "--"; 0: never
+    // Lines of the integrator's own text, drawn in the areas the FreeType
+    // mode leaves free; an empty one is not drawn.
+    char line_text[kTextLineCount][kTextLineBytes];
 };
 
 // Where other programs put the values they push, unless the file moves it.

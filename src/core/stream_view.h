@@ -28,7 +28,13 @@ struct ShownStatus {
     SensorReadings sensors;
     const char* camera_id;  // the configured or pushed name, or the boot loader's id
     bool camera_named;      // a name of the integrator's: it may take more room than the id
+    const char* lines[kTextLineCount];  // the configured or pushed text lines; empty: none
 };
+
+// The configured text lines, until pushed values replace them.
+inline void take_configured_lines(const StampConfig& config, ShownStatus* status) {
+    for (int i = 0; i < kTextLineCount; i++) status->lines[i] = config.line_text[i];
+}
 
 // One text of the view.
 struct TextView {
@@ -53,4 +59,5 @@ struct PictureView {
 struct StreamView {
     TextView texts[kTextItemCount];         // by text slot
     PictureView pictures[kBmpItemCount];    // by picture slot
+    TextView lines[kTextLineCount];         // the integrator's text lines (FreeType mode)
 };

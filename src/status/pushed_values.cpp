@@ -289,6 +289,10 @@ void apply_pushed_values(const StampConfig& config, ShownStatus* status) {
     if (celsius.set) copy_field(status->sensors.celsius, fresh(celsius) ? celsius.text : "--");
     const Value& battery = watch.values[kPushedBattery];
     if (battery.set && fresh(battery)) status->sensors.battery_icon = static_cast<int32_t>(atoi(battery.text));
+    for (int i = 0; i < kTextLineCount; i++) {
+        const Value& line = watch.values[kPushedLine1 + i];
+        if (line.set) status->lines[i] = fresh(line) ? line.text : "--";
+    }
 }
 
 void pushed_values_reset() {

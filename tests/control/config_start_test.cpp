@@ -70,7 +70,7 @@ TEST(ConfigStart, CheckModeExitsWithTheFilesVerdictWithoutACamera) {
             uncommented += (key ? line.substr(1) : line) + "\n";
         }
     }
-    EXPECT_EQ(keys, 23);
+    EXPECT_EQ(keys, 27);
     files.write_file("example.conf", uncommented);
     r = run_program("stampel", {"--check-config", files.path() + "/example.conf"});
     EXPECT_EQ(r.exit_status, 0) << r.out;

@@ -124,6 +124,45 @@ TEST_F(FastOsdTick, ConfiguredItemsOffTakeNoArea) {
     EXPECT_EQ(inserts().back().area_number(1, "enable"), 1);
 }
 
+// The integrator's lines take the areas of the items switched off, in line
+// order, made of the glyph set's characters only: a line the set cannot
+// spell is left out with one line, said once, and takes no area.
+TEST_F(FastOsdTick, TextLinesTakeTheAreasOfItemsSwitchedOff) {
+    ASSERT_TRUE(start({"stream 1 2 1920 1080"}, {1}));
+    stamp.config.shown[kItemDate] = false;
+    stamp.config.units = TemperatureUnits::kFahrenheit;  // frees areas 6 and 9
+    const char* lines[kTextLineCount] = {"GATE 3", "trail", "NORTH", "EAST"};
+    for (int i = 0; i < kTextLineCount; i++)
+        snprintf(stamp.config.line_text[i], sizeof stamp.config.line_text[i], "%s", lines[i]);
+    std::string out;
+    ASSERT_EQ(pass(&out), 0) << out;
+    EXPECT_TRUE(contains(out, "text line 2: the glyph set for 1920x1080 has no character 1 of the line: left out\n"))
+        << out;
+    const LoggedRequest r = inserts().back();
+    struct Area { int area; long start_y; };
+    const Area taken[] = {{6, 832}, {9, 928}, {10, 976}};  // lines 1, 3 and 4
+    for (const Area& a : taken) {
+        SCOPED_TRACE(a.area);
+        EXPECT_EQ(r.area_number(a.area, "enable"), 1);
+        EXPECT_EQ(r.area_number(a.area, "start_x"), 960);
+        EXPECT_EQ(r.area_number(a.area, "start_y"), a.start_y);
+        EXPECT_EQ(r.area_number(a.area, "clut_offset"), r.area_number(7, "clut_offset"));
+    }
+    // The stamp's own texts are all there, before the lines in the slot.
+    for (int area : {7, 8, 11}) {
+        EXPECT_EQ(r.area_number(area, "enable"), 1) << area;
+        EXPECT_LT(r.area_number(area, "data_offset"), r.area_number(6, "data_offset")) << area;
+    }
+    ASSERT_EQ(pass(&out), 0);
+    EXPECT_FALSE(contains(out, "text line")) << out;
+    // A line taken away gives its area back: nothing is shown there.
+    stamp.config.line_text[0][0] = '\0';
+    ASSERT_EQ(pass(&out), 0);
+    EXPECT_EQ(inserts().back().area_number(6, "enable"), 1);  // line 3 moved up into it
+    EXPECT_EQ(inserts().back().area_number(6, "start_y"), 928);
+    EXPECT_EQ(inserts().back().area_number(10, "enable"), 0);
+}
+
 TEST_F(FastOsdTick, TwoStreamsEachGetTheirOwnSlotRecordAndBitmaps) {
     ASSERT_TRUE(start({"stream 0 2 1280 720", "stream 1 2 1920 1080"}, {0, 1}));
     ASSERT_EQ(pass(), 0);

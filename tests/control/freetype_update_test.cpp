@@ -5,6 +5,8 @@
 // the tick.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +22,8 @@
 #include "core/stamp.h"
 #include "overlay/buffer/overlay_buffer.h"
 #include "platform/sim/sim_clock.h"
+#include "push_value.h"
+#include "status/pushed_values.h"
 #include "support/fastosd_resources.h"
 #include "support/mapped_buffer.h"
 #include "support/request_log.h"
@@ -448,6 +452,133 @@ TEST_F(FreeTypePass, TextAreaThatFailsLaterIsSwitchedOff) {
     stamp.config.name_set = true;
     ASSERT_EQ(pass(&out), 0);
     EXPECT_TRUE(contains(out, "---->text_string_convert:928 char_to_wchar error\n")) << out;
+}
+
+// Whether the area's rows in the buffer hold any ink: a byte other than the
+// see-through background.
+bool area_has_ink(const LoggedRequest& r, int area) {
+    const long offset = r.area_number(area, "data_offset");
+    const long size = r.area_number(area, "total_size");
+    for (long i = 0; i < size; i++)
+        if (overlay_buffer[offset + i] != kTextPixels.background) return true;
+    return false;
+}
+
+// The integrator's lines take the areas this mode leaves free, after every
+// area of the stamp's own: those lie where they would without the lines.
+TEST_F(FreeTypePass, ConfiguredTextLinesTakeTheFreeAreasAfterTheStampsOwn) {
+    ASSERT_TRUE(start({"stream 1 2 1920 1080"}, {1}));
+    ASSERT_EQ(pass(), 0);
+    const LoggedRequest without = requests("set_overlay_insert").back();
+    snprintf(stamp.config.line_text[0], sizeof stamp.config.line_text[0], "%s", "North gate");
+    snprintf(stamp.config.line_text[2], sizeof stamp.config.line_text[2], "%s", "Trail 7");
+    std::string out;
+    ASSERT_EQ(pass(&out), 0) << out;
+    EXPECT_EQ(out.find("text line"), std::string::npos) << out;
+    const LoggedRequest r = requests("set_overlay_insert").back();
+    for (int area : {0, 1, 2, 3, 4, 5, 8, 9}) {
+        SCOPED_TRACE(area);
+        for (const char* field : {"enable", "data_offset", "total_size", "start_x", "start_y"})
+            EXPECT_EQ(r.area_number(area, field), without.area_number(area, field)) << field;
+    }
+    const long end_of_own = without.area_number(9, "data_offset") + without.area_number(9, "total_size");
+    struct Area { int area; long enable, start_y, data_offset; };
+    const Area lines[] = {
+        {10, 1, 832, end_of_own},              // line 1
+        {11, 0, 0, 0},                         // line 2: none
+        {6, 1, 928, end_of_own + 928 * 48},    // line 3
+        {7, 0, 0, 0},                          // line 4: none
+    };
+    for (const Area& a : lines) {
+        SCOPED_TRACE(a.area);
+        EXPECT_EQ(r.area_number(a.area, "enable"), a.enable);
+        if (!a.enable) continue;
+        EXPECT_EQ(r.area_number(a.area, "start_x"), 960);
+        EXPECT_EQ(r.area_number(a.area, "start_y"), a.start_y);
+        EXPECT_EQ(r.area_number(a.area, "width"), 928);
+        EXPECT_EQ(r.area_number(a.area, "height"), 48);
+        EXPECT_EQ(r.area_number(a.area, "clut_offset"), 6144);
+        EXPECT_EQ(r.area_number(a.area, "data_offset"), a.data_offset);
+        EXPECT_TRUE(area_has_ink(r, a.area));
+    }
+    // A line taken out of the configuration switches its area off.
+    stamp.config.line_text[2][0] = '\0';
+    ASSERT_EQ(pass(), 0);
+    EXPECT_EQ(requests("set_overlay_insert").back().area_number(6, "enable"), 0);
+    EXPECT_EQ(requests("set_overlay_insert").back().area_number(10, "enable"), 1);
+}
+
+// A line pushed by another program replaces the configured one at the next
+// pass, and the configured one is back once the file is removed.
+TEST_F(FreeTypePass, PushedLineOverridesTheConfiguredOneAtTheNextPass) {
+    ASSERT_TRUE(start({"stream 1 2 1920 1080"}, {1}));
+    root().use_in_process();
+    snprintf(stamp.config.line_text[0], sizeof stamp.config.line_text[0], "%s", "North gate");
+    ASSERT_EQ(pushed_values_start(kDefaultValuesFolder), 0);
+    ASSERT_EQ(pass(), 0);
+    EXPECT_STREQ(view_of_1080p().lines[0].text, "North gate");
+    const LoggedRequest first = requests("set_overlay_insert").back();
+    const std::string configured(reinterpret_cast<const char*>(overlay_buffer) + first.area_number(10, "data_offset"),
+                                 static_cast<size_t>(first.area_number(10, "total_size")));
+    const std::string folder = root().host_path("run/stampel/values");
+    ASSERT_EQ(system(("mkdir -p " + folder).c_str()), 0);
+    ASSERT_EQ(push_value(folder, "line1", "Gate closed 18:00"), "");
+    // The main loop takes the watch's news when its descriptor polls
+    // readable; nothing is shown before that.
+    pollfd p = {pushed_values_fd(), POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 3000), 1);
+    pushed_values_take_news();
+    ASSERT_EQ(pass(), 0);
+    EXPECT_STREQ(view_of_1080p().lines[0].text, "Gate closed 18:00");
+    const std::vector<LoggedRequest> sent = requests("set_overlay_insert");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].area_number(10, "enable"), 1);
+    EXPECT_TRUE(area_has_ink(sent[1], 10));
+    // The area's pixels were drawn again from the pushed text.
+    const std::string pushed(reinterpret_cast<const char*>(overlay_buffer) + sent[1].area_number(10, "data_offset"),
+                             static_cast<size_t>(sent[1].area_number(10, "total_size")));
+    EXPECT_NE(pushed, configured);
+    ASSERT_EQ(remove((folder + "/line1").c_str()), 0);
+    ASSERT_EQ(poll(&p, 1, 3000), 1);
+    pushed_values_take_news();
+    ASSERT_EQ(pass(), 0);
+    EXPECT_STREQ(view_of_1080p().lines[0].text, "North gate");
+    pushed_values_reset();
+}
+
+// A line wider than its room, or larger than what the stamp's own areas left
+// of the budget, is left out with one line, said once; the stamp's texts and
+// the pass go on.
+TEST_F(FreeTypePass, LineThatDoesNotFitIsLeftOutOnceAndTheStampStays) {
+    struct Case { const char* rule; const char* line; const char* said; };
+    const Case cases[] = {
+        {"buffer_size 1064448", "A line far too long for the half of the frame it may take up here",
+         "text line 2 is "},
+        // A budget of 80000 bytes: the stamp's own areas take 55040, the
+        // line's 928 x 48 do not fit in the rest.
+        {"buffer_size 656384", "Trail 7",
+         "text line 2 takes 44544 bytes, more than the 24960 bytes of stream 1's 80000-byte budget left for it: "
+         "left out\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        new_root();
+        ASSERT_TRUE(start({"stream 1 2 1920 1080", c.rule}, {1}));
+        snprintf(stamp.config.line_text[1], sizeof stamp.config.line_text[1], "%s", c.line);
+        std::string out;
+        ASSERT_EQ(pass(&out), 0) << out;
+        EXPECT_TRUE(contains(out, c.said)) << out;
+        EXPECT_TRUE(contains(out, "left out\n")) << out;
+        const LoggedRequest r = requests("set_overlay_insert").back();
+        EXPECT_EQ(r.area_number(11, "enable"), 0);
+        for (int area : {0, 1, 2, 3, 4}) EXPECT_EQ(r.area_number(area, "enable"), 1) << area;
+        for (int later = 0; later < 2; ++later) {
+            ASSERT_EQ(pass(&out), 0);
+            EXPECT_FALSE(contains(out, "text line")) << out;
+        }
+        EXPECT_EQ(requests("set_overlay_insert").size(), 3u);
+        stop();
+    }
 }
 
 }  // namespace

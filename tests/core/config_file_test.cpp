@@ -109,6 +109,12 @@ TEST(ConfigFile, EachKeyTakesItsValuesAndRefusesBadOnes) {
         {"log_level = quiet", true, [](const StampConfig& c) { return c.log_level == LogLevel::kQuiet; }},
         {"log_level = normal", true, [](const StampConfig& c) { return c.log_level == LogLevel::kNormal; }},
         {"log_level = debug", false, [](const StampConfig& c) { return c.log_level == LogLevel::kNormal; }},
+        {"line1_text = North gate, 2 km", true,
+         [](const StampConfig& c) { return std::string(c.line_text[0]) == "North gate, 2 km" && !c.line_text[1][0]; }},
+        {"line4_text = Tor S\xc3\xbc" "d", true,
+         [](const StampConfig& c) { return std::string(c.line_text[3]) == "Tor S\xc3\xbc" "d"; }},
+        {"line2_text = bad\xc3", false, [](const StampConfig& c) { return !c.line_text[1][0]; }},
+        {"line3_text =", false, [](const StampConfig& c) { return !c.line_text[2][0]; }},
     };
     for (const KeyCase& c : cases) {
         const Read r = read_text(std::string("# a comment\n\n") + c.line + "\n");
@@ -286,13 +292,14 @@ TEST(ConfigFile, ConfigurationInForceReadsBackAsItself) {
     EXPECT_NE(defaults.find("\n# camera_name is not set: the boot loader's camera id is shown\n"), std::string::npos);
     const Read configured = read_text("date_order = DD.MM.YYYY\nclock = 12h\ntime_zone = CET-1CEST,M3.5.0,M10.5.0/3\n"
                                       "temperature_unit = C\nshow_moon = off\ncamera_name = Tor S\xc3\xbc" "d\n"
-                                      "text_color = #ffd700\noutline_width = 2\npixel_size_1280x720 = 22\n");
+                                      "text_color = #ffd700\noutline_width = 2\npixel_size_1280x720 = 22\n"
+                                      "line2_text = Trail 7\n");
     ASSERT_EQ(configured.problems, 0) << configured.out;
     const std::string text = written(configured.config);
     EXPECT_EQ(text.find("# The configuration in force\ndate_order = DD.MM.YYYY\nclock = 12h\n"
                         "time_zone = CET-1CEST,M3.5.0,M10.5.0/3\ntemperature_unit = C\nshow_moon = off\n"
                         "camera_name = Tor S\xc3\xbc" "d\ntext_color = #FFD700\noutline_width = 2\n"
-                        "pixel_size_1280x720 = 22\n# defaults\n"),
+                        "pixel_size_1280x720 = 22\nline2_text = Trail 7\n# defaults\n"),
               0u)
         << text;
     for (const std::string& once : {defaults, text}) {

@@ -68,6 +68,9 @@ begin() {
   # after 2038 (the y2038 board), as its time_t has 32 bits.
   if [ "${2:-}" != restart ]; then
     umount /run && mount -t tmpfs run /run || echo "could not empty /run" >>"$dir/notes"
+    # A fresh boot's clock, where the board's clock starts: the daemon
+    # never sets a clock back, so one an earlier scenario set stays out.
+    date -s @946684800 >/dev/null
   fi
   t0=$(up)
   klog_from=$(dmesg | wc -l)

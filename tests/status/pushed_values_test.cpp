@@ -93,8 +93,14 @@ TEST_F(PushedValues, AFolderMadeAfterTheStartIsWatchedWithTheSameDescriptor) {
 TEST_F(PushedValues, ValuesThereAtTheStartAreShownAtOnce) {
     ASSERT_EQ(system(("mkdir -p " + folder()).c_str()), 0);
     push("temperature_f", "104");
+    push("line3", "Trail 7, 2 km");
+    // A text line takes what a camera name takes, and nothing else.
+    EXPECT_NE(push_value(folder(), "line2", "tab\there"), "");
+    EXPECT_NE(push_value(folder(), "line5", "Trail"), "");
     ASSERT_EQ(pushed_values_start(kDefaultValuesFolder), 0);
     EXPECT_STREQ(shown().sensors.fahrenheit, "104");
+    EXPECT_STREQ(shown().lines[2], "Trail 7, 2 km");
+    EXPECT_EQ(shown().lines[1], nullptr);
 
     // A reload that moves the folder: the old folder's values go, the new
     // one's come, and only the new one is watched, with the same descriptor.

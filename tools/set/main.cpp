@@ -26,6 +26,8 @@ const ToolInfo kInfo = {
     "  temperature_f   a whole number from -999 to 9999, the Fahrenheit reading\n"
     "  temperature_c   a whole number from -999 to 9999, the Celsius reading\n"
     "  battery         a whole number from 0 to 99, the battery picture's number\n"
+    "  line1 .. line4  1 to 254 bytes of printable UTF-8, a text line, in place\n"
+    "                  of the configured one\n"
     "\n"
     "Options:\n"
     "  -d, --folder DIR   the values folder (default /run/stampel/values/; the\n"

@@ -7,6 +7,7 @@
 #include "overlay/buffer/area_result.h"
 #include "overlay/buffer/overlay_buffer.h"
 #include "overlay/buffer/slot_cursor.h"
+#include "overlay/fastosd/fastosd_lines.h"
 #include "overlay/fastosd/glyph_text_area.h"
 #include "overlay/pictures/bitmap_area.h"
 #include "overlay/pictures/box_area.h"
@@ -79,6 +80,7 @@ int compose_fastosd_stream(int stream, const StreamView& view, const FontResourc
         SlotCursor cursor;
         if (compose_areas(stream, view, set, res_index, look, stream_width, reserve.bytes, log_level, &cursor)) {
             if (!view.pictures[kBmpLogo].shown) overlay_inserts[stream].areas[kBmpLogo].enable = 0;
+            compose_fastosd_lines(&cursor, view, set, res_index, look, stream_width);
             say_left_out(stream);
             return 0;
         }

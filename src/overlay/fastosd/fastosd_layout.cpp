@@ -95,6 +95,14 @@ void fastosd_view(const Stamp& stamp, int res_index, const char* resource_dir, c
         for (int slot : {kTextFahrenheit, kTextCelsius, kTextDate, kTextTime}) t[slot].x -= l.twelve_hour_shift;
         for (int slot : {kBmpBattery, kBmpMoon, kBmpIcon02, kBmpIcon01}) p[slot].x -= l.twelve_hour_shift;
     }
+
+    // The integrator's lines, at the places the FreeType mode gives them:
+    // drawn only where an item's area is free (overlay/fastosd/fastosd_lines.h).
+    const FreeTypeLayout& lines = kResolutions[res_index].freetype;
+    for (int i = 0; i < kTextLineCount; i++) {
+        const char* text = status.lines[i] != nullptr ? status.lines[i] : "";
+        set_text(view->lines[i], text, lines.lines[i].x, lines.lines[i].y, true, text[0] != '\0');
+    }
 }
 
 bool fastosd_places(int res_index, FastOsdPlaces* places) {

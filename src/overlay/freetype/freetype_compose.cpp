@@ -8,6 +8,7 @@
 #include "overlay/buffer/slot_cursor.h"
 #include "overlay/pictures/bitmap_area.h"
 #include "overlay/pictures/left_out.h"
+#include "overlay/freetype/text_lines.h"
 #include "overlay/text/text_memory.h"
 
 namespace {
@@ -48,6 +49,7 @@ int compose_freetype_stream(int stream, const StreamView& view, const FreeTypeFo
             printf("Insert bmp overlay failed, bmp_path:%s pos(%d, %d)\n", item.path, item.x, item.y);
         book_area(&cursor, area, result, size, false);
     }
+    compose_text_lines(&cursor, view, font, look);
     say_left_out(stream);
     return 0;
 }

@@ -98,4 +98,20 @@ void freetype_view(const Stamp& stamp, int res_index, const char* resource_dir, 
     join_field(p[kBmpMoon].path, {resource_dir, "/moon/moon", padded_decimal(status.time.moon_icon, 2).text,
                                   "-8bit.bmp"});
     if (c.twelve_hour) make_room_for_twelve_hours(l.twelve_hour, view);
+
+    // The integrator's lines, in the text size, one line high: a line is
+    // never wrapped into a second one, it fits its box or is left out.
+    for (int i = 0; i < kTextLineCount; i++) {
+        TextView& t = view->lines[i];
+        const LayoutTextBox& box = l.lines[i];
+        copy_field(t.text, status.lines[i] != nullptr ? status.lines[i] : "");
+        t.unit = nullptr;
+        t.x = box.x;
+        t.y = box.y;
+        t.w = box.w;
+        t.h = l.text_height;
+        t.font_size = configured != 0 ? configured : l.font_size;
+        t.show = true;
+        t.shown = t.text[0] != '\0';
+    }
 }
