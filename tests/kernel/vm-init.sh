@@ -221,6 +221,10 @@ fixed_board() {
   chmod 600 /dev/iav
   mkdir -p /run/stampel
   chown 1000:1000 /run/stampel
+  # The clock set by root at the boot loader's time, as a time service
+  # would: the daemon's user cannot set it, and a clock left in 2000 would
+  # not be trusted.
+  date -s "@$(tr -d '\0' </proc/device-tree/fastosd_last_secs)" >/dev/null
   w0=$(up)
   vmtool as 1000 stampel -r -s 0,1 >"$dir/stdout" 2>"$dir/stderr" &
   pid=$!
