@@ -155,7 +155,10 @@ void run_and_check_the_phase(const Mode& mode) {
     {
         TempSimRoot root;
         write_test_camera(root, {"stream 0 2 1920 1080", "stream 1 2 1920 1080"});
-        root.write_file("proc/device-tree/fastosd_last_secs", std::to_string(noon));
+        // The clock already reads later than the boot loader's time, so it
+        // is left alone: its seconds begin where sim/clock's write put them
+        // (a clock command would start them where the daemon ran it).
+        root.write_file("proc/device-tree/fastosd_last_secs", std::to_string(noon - 3600));
         root.write_file("sim/clock", std::to_string(noon));
         const ClockSegment before{noon, mtime_ns(root.host_path("sim/clock"))};
         RecordWatcher w(root, mode.time_area);
