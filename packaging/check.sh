@@ -98,12 +98,14 @@ check_prefix() {
   elif [ ! -f "$host_units/sysinit.target" ]; then
     echo "packaging: $host_units holds no systemd units; stampel.service not verified"
   else
-    # verify checks the program ExecStart names and the units the service
-    # depends on by default: the stage gets a stand-in daemon and this
-    # machine's units. It reports some faults only as messages.
-    mkdir -p "$stage$(dirname "$daemon")" "$stage/usr/lib/systemd"
+    # verify checks the programs the Exec lines name and the units the
+    # service depends on by default: the stage gets a stand-in daemon, a
+    # stand-in for the camera's kill (ExecReload) and this machine's units.
+    # It reports some faults only as messages.
+    mkdir -p "$stage$(dirname "$daemon")" "$stage/usr/lib/systemd" "$stage/bin"
     printf '#!/bin/sh\n' >"$stage$daemon"
-    chmod +x "$stage$daemon"
+    printf '#!/bin/sh\n' >"$stage/bin/kill"
+    chmod +x "$stage$daemon" "$stage/bin/kill"
     cp -rn "$host_units" "$stage/usr/lib/systemd/"
     local said status=0
     said=$(systemd-analyze verify --man=no --root="$stage" "$units/stampel.service" 2>&1) || status=$?
@@ -638,9 +640,11 @@ check_readme_commands() {
     fail "README '$name': the device build built tests"
   fi
   # Only what the camera runs: the tools, the library and its header stay on
-  # the build machine.
+  # the build machine (stampel-set, which other programs on the camera run,
+  # and its page go with the daemon).
   local extra
-  extra=$(cd "$copy/rootfs" && find . \( -name 'stampel-*' -o -name 'libtext2bitmap*' -o -name 'text2bitmap*' \) |
+  extra=$(cd "$copy/rootfs" && find . \( -name 'stampel-*' -o -name 'libtext2bitmap*' -o -name 'text2bitmap*' \) \
+    ! -name stampel-set ! -name stampel-set.1 |
     sed 's|^\./|/|' | head -n 5)
   [ -z "$extra" ] || fail "README '$name': the camera's tree holds files of the build machine: $extra"
   echo "packaging: README '$name': $((SECONDS - start)) s, daemon for $got, $(stat -c %s "$daemon") bytes stripped"

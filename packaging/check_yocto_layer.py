@@ -428,6 +428,8 @@ def check_packages(data, stage, install_append):
         (r"^/etc/", "stampel"),
         (r"^/usr/lib/systemd/system/", "stampel"),
         (r"^/usr/share/doc/stampel/(THIRD-PARTY-NOTICES|LGPL-2\.1)$", "stampel"),
+        # The value writer runs on the camera, beside the daemon.
+        (r"^/usr/bin/stampel-set$", "stampel"),
         (r"^/usr/bin/stampel-", "stampel-tools"),
         (r"\.a$", "stampel-staticdev"),
         (r"^/usr/include/", "stampel-dev"),

@@ -87,7 +87,7 @@ SYSTEMD_SERVICE:${PN} = "stampel.service"
 # and the example configuration.
 PACKAGES =+ "${PN}-tools"
 FILES:${PN}-tools = "${bindir}/stampel-glyphs ${bindir}/stampel-bmp ${bindir}/stampel-mkroot \
-                     ${bindir}/stampel-text ${bindir}/stampel-snapshot"
+                     ${bindir}/stampel-text ${bindir}/stampel-snapshot ${bindir}/stampel-tz"
 FILES:${PN}-doc:remove = "${docdir}"
 FILES:${PN}-doc += "${docdir}/stampel/stampel.conf.example"
 FILES:${PN} += "${docdir}/stampel/THIRD-PARTY-NOTICES ${docdir}/stampel/LGPL-2.1"
