@@ -42,6 +42,19 @@ void make_room_for_twelve_hours(const FreeTypeLayout::TwelveHour& room, StreamVi
     if (((name.w + 31) & ~31) > free) name.w = free & ~31;
 }
 
+// A text in its box, one text line high, at the stream's text size.
+void place_text(TextView* t, const char* text, const LayoutTextBox& box, const FreeTypeLayout& l,
+                uint8_t configured) {
+    copy_field(t->text, text);
+    t->unit = nullptr;
+    t->x = box.x;
+    t->y = box.y;
+    t->w = box.w;
+    t->h = l.text_height;
+    t->font_size = configured != 0 ? configured : l.font_size;
+    t->show = true;
+}
+
 }  // namespace
 
 void freetype_view(const Stamp& stamp, int res_index, const char* resource_dir, const ShownStatus& status,
@@ -55,15 +68,8 @@ void freetype_view(const Stamp& stamp, int res_index, const char* resource_dir, 
         TextView& t = view->texts[slot];
         const bool reading = slot == kTextFahrenheit || slot == kTextCelsius;
         const LayoutTextBox& box = reading ? unit_box(slot, l, c) : l.texts[slot];
-        copy_field(t.text, texts[slot]);
-        t.unit = nullptr;
-        t.x = box.x;
-        t.y = box.y;
-        t.w = box.w;
-        t.h = l.text_height;
-        t.font_size = configured != 0 ? configured : l.font_size;
         // Every text is drawn in the FreeType mode, the camera id too.
-        t.show = true;
+        place_text(&t, texts[slot], box, l, configured);
         t.shown = text_shown(c, slot);
     }
     // The readings carry their units; the smallest layout has no room for
@@ -104,14 +110,7 @@ void freetype_view(const Stamp& stamp, int res_index, const char* resource_dir, 
     for (int i = 0; i < kTextLineCount; i++) {
         TextView& t = view->lines[i];
         const LayoutTextBox& box = l.lines[i];
-        copy_field(t.text, status.lines[i] != nullptr ? status.lines[i] : "");
-        t.unit = nullptr;
-        t.x = box.x;
-        t.y = box.y;
-        t.w = box.w;
-        t.h = l.text_height;
-        t.font_size = configured != 0 ? configured : l.font_size;
-        t.show = true;
+        place_text(&t, status.lines[i] != nullptr ? status.lines[i] : "", box, l, configured);
         t.shown = t.text[0] != '\0';
     }
 }
