@@ -166,10 +166,17 @@ TEST_F(SimClockTest, DateStatusFileMakesTheCommandFailAndLeavesTheClock) {
 }
 
 TEST_F(SimClockTest, HostTimeBeforeAnySet) {
-    time_t before = time(nullptr);
+    // The host's clock as the simulator reads it: time() may read a coarser
+    // clock that turns a second a little later.
+    auto host_seconds = [] {
+        struct timespec ts;
+        clock_gettime(CLOCK_REALTIME, &ts);
+        return ts.tv_sec;
+    };
+    time_t before = host_seconds();
     time_t now = platform_time();
     EXPECT_GE(now, before);
-    EXPECT_LE(now, time(nullptr));
+    EXPECT_LE(now, host_seconds());
     EXPECT_FALSE(root.exists("var/log/date.log"));
 }
 
